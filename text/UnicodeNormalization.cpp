@@ -4,7 +4,6 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 #include <uuid/uuid.h>
 
 #include <climits>
@@ -17,34 +16,24 @@
 namespace UnicodeNormalization {
 namespace {
 
-// Text made only of these needs no normalisation in any form: with the engine's default
-// classes \w and \s are ASCII only.
-constexpr const char* kWordOnly = R"(^[\w\s]+$)";
-
+// Whether the whole text matches "^[\w\s]+$" as the pattern engine reads it without
+// Unicode properties: ASCII letters, digits, "_" and ASCII white space only. Scanned
+// here rather than through the engine, which would check the UTF-8 of the whole text
+// before failing at its first other character. Such text is the same in every form.
 bool IsWordOnly(const std::string& text) {
-    return Mach_TreatAsOneLIne(text, kWordOnly, 0, true);
+    for (const unsigned char b : text) {
+        const bool word =
+            (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+        const bool space = b == ' ' || (b >= '\t' && b <= '\r');
+        if (!word && !space) return false;
+    }
+    return !text.empty();
 }
 
 void ThrowIfFailed(UErrorCode status, const char* what) {
     if (U_FAILURE(status)) {
         throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
     }
-}
-
-bool IsValidUtf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 // ICU takes 32-bit lengths; far beyond any text typed into the strip, but refused
@@ -55,24 +44,15 @@ void CheckLength(const std::string& text) {
     }
 }
 
-// The text with every ill-formed sequence replaced by U+FFFD; valid text as it is.
-std::string WellFormed(const std::string& text) {
-    CheckLength(text);
-    if (IsValidUtf8(text)) return text;
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUTF8String(out);
-    return out;
-}
-
+// Ill-formed UTF-8 comes through unchanged: the normaliser copies such bytes as they are
+// and composes nothing across them.
 std::string Normalize(const icu::Normalizer2& normalizer, const std::string& text) {
-    const std::string source = WellFormed(text);
+    CheckLength(text);
     std::string out;
-    out.reserve(source.size());
+    out.reserve(text.size());
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    normalizer.normalizeUTF8(0,
-                             icu::StringPiece(source.data(), static_cast<int32_t>(source.size())),
+    normalizer.normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
                              sink, nullptr, status);
     ThrowIfFailed(status, "normalisation failed");
     return out;

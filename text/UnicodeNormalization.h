@@ -5,10 +5,10 @@
 // Also the four normalisation forms by name, a source of random placeholder texts and
 // two regular-expression helpers that make their own object per call.
 //
-// Invalid UTF-8: NFC_Safety, NFC and Form first turn every ill-formed byte sequence into
-// U+FFFD (one per maximal ill-formed subpart, as ICU converts), so they always give valid
-// UTF-8 and never read past the end. MachStr and Mach_TreatAsOneLIne find no match in a
-// target that is not valid UTF-8 ("" and false).
+// Invalid UTF-8: NFC_Safety, NFC and Form keep every ill-formed byte sequence exactly as
+// it is, in place, and compose nothing across it (no byte of the text is lost); the
+// well-formed text around it is normalised as usual. MachStr and Mach_TreatAsOneLIne find
+// no match in a target that is not valid UTF-8 ("" and false).
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -159,17 +159,15 @@ TEST(NFC_Safety, EqualsPlainNfcOnTextWithoutProtectedCharacters) {
     }
 }
 
-TEST(NFC_Safety, InvalidUtf8BecomesReplacementCharacters) {
+TEST(NFC_Safety, InvalidUtf8IsKeptInPlace) {
     const std::vector<SafetyCase> cases = {
-        {"stray byte",
-         "a\xFF"
-         "b",
-         U8(U"a\uFFFDb")},
-        {"truncated at the end", "e\xCC", U8(U"e\uFFFD")},
-        {"mark after a bad byte does not compose across it", "e\xFF\xCC\x81", U8(U"e\uFFFD\u0301")},
+        {"stray byte", "a\xFF" + U8(U"e\u0301"), "a\xFF" + U8(U"\u00E9")},
+        {"truncated at the end", U8(U"e\u0301") + "\xCC", U8(U"\u00E9") + "\xCC"},
+        {"mark after a bad byte does not compose across it", "e\xFF\xCC\x81", "e\xFF\xCC\x81"},
         {"bad byte before a protected character", "\xC0" + U8(U"\uF91D\u304B\u3099"),
-         U8(U"\uFFFD\uF91D\u304C")},
-        {"surrogate encoded", "\xED\xA0\x80", U8(U"\uFFFD\uFFFD\uFFFD")},
+         "\xC0" + U8(U"\uF91D\u304C")},
+        {"surrogate encoded", "\xED\xA0\x80" + U8(U"\u304B\u3099"), "\xED\xA0\x80" + U8(U"\u304C")},
+        {"only a bad byte", "\x80", "\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UN::NFC_Safety(c.input), c.expected) << c.name;
@@ -219,6 +217,31 @@ TEST(NFC_Safety, AgreesWithMaskingByInertPlaceholdersOnRandomText) {
     }
 }
 
+TEST(Form, WordOnlyShortcutIsTheOneLinePatternTest) {
+    // Form with a name it does not know gives the text back only through the shortcut.
+    const std::vector<std::string> texts = {
+        "abc",
+        "a_b 1\t\n\r\v\f",
+        "Z9_",
+        "\n",
+        " ",
+        "a-b",
+        "a.",
+        std::string("a\0b", 3),
+        U8(U"\u00E9"),
+        U8(U"a\u00A0"),
+        U8(U"a\u3000"),
+        U8(U"a\u0085"),
+        U8(U"\uFF21"),
+        "a\xFF",
+        "ab\n-",
+    };
+    for (const auto& text : texts) {
+        const bool shortcut = UN::Mach_TreatAsOneLIne(text, R"(^[\w\s]+$)", 0, true);
+        EXPECT_EQ(UN::Form("", text), shortcut ? text : "") << text;
+    }
+}
+
 struct FormCase {
     std::string form, text, expected;
 };
@@ -235,7 +258,7 @@ TEST(Form, Table) {
         {"NFX", U8(U"\u00E9."), ""},  // unknown name
         {"", "abc", "abc"},           // the word-only shortcut comes first
         {"NFD", "", ""},
-        {"NFC", "a\xFF", U8(U"a\uFFFD")},  // invalid UTF-8
+        {"NFD", "\xFF" + U8(U"\u00E9"), "\xFF" + U8(U"e\u0301")},  // invalid UTF-8 kept
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UN::Form(c.form, c.text), c.expected) << c.form << " of " << c.text;
