@@ -22,9 +22,9 @@ inline uint64_t Load8(const char* p) {
     return word;
 }
 
-// The texts are scanned eight bytes at a time; a lane is one byte of the 64-bit word and
-// the masks below have the top bit of a lane set where that byte qualifies. Byte order
-// does not matter to the masks themselves; FirstLane turns one back into a position.
+// Where a block needs work the text is taken eight bytes at a time; a lane is one byte of
+// the 64-bit word, and the masks below have the top bit of a lane set where that byte
+// qualifies. Byte order does not matter to the masks; FirstLane turns one into a position.
 
 // Lanes holding at least m (an ASCII byte value), for a word whose top lane bits are 0:
 // no lane borrows from its neighbour because each starts at 0x80 or more.
