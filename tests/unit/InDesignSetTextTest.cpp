@@ -85,6 +85,23 @@ TEST_F(InDesignSetText, UndoSteps) {
     EXPECT_EQ(host.Read()["contents"], "two");
 }
 
+TEST_F(InDesignSetText, CursorAndRangeTakeTheSameScript) {
+    for (Method method : {InDesign::SetText, InDesign::SetText_OLD}) {
+        RecordingScriptEngine engine;
+        for (const char* selection : {"insertion point", "text", "word"}) {
+            Json state = StandInHostState::DefaultState();
+            state["selection"] = selection;
+            state["contents"] = std::string(selection) == "insertion point" ? "" : "range";
+            host.Write(state);
+            method("typed");
+            EXPECT_EQ(host.Read()["contents"], "typed") << selection;
+        }
+        ASSERT_EQ(engine.sources.size(), 3u);
+        EXPECT_EQ(engine.sources[0], engine.sources[1]);
+        EXPECT_EQ(engine.sources[0], engine.sources[2]);
+    }
+}
+
 TEST_F(InDesignSetText, SelectionThatCannotHoldTextIsLeftAlone) {
     struct Case {
         const char* name;
