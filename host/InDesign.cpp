@@ -6,6 +6,7 @@
 #include "platform/Processes.h"
 #include "platform/ScriptEngine.h"
 #include "platform/ToolRunner.h"
+#include "text/UnicodeNormalization.h"
 
 namespace InDesign {
 
@@ -154,7 +155,8 @@ void SetText(const std::string& text) {
     const std::string path = frontmostAppPath();
     if (path.empty()) return;
     const std::string once = EscapeHostPath(path);
-    Send(Fill(InsertTextScript, {EscapeHostPath(once), once}), WithCarriageReturns(text));
+    Send(Fill(InsertTextScript, {EscapeHostPath(once), once}),
+         UnicodeNormalization::NFC_Safety(WithCarriageReturns(text)));
 }
 
 void SetText_OLD(const std::string& text) {

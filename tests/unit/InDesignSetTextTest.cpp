@@ -48,6 +48,27 @@ TEST_F(InDesignSetText, LineEnds) {
     }
 }
 
+TEST_F(InDesignSetText, Normalisation) {
+    struct Case {
+        const char* name;
+        std::string text, viaSetText;
+    };
+    const std::vector<Case> cases = {
+        {"combining voiced mark", "\u304B\u3099", "\u304C"},
+        {"combining acute", "e\u0301", "\u00E9"},
+        {"compatibility ideograph", "\uF900\uFA10", "\uF900\uFA10"},
+        {"supplementary compatibility ideograph", "\U0002F800", "\U0002F800"},
+        {"protected sign", "\u212B", "\u212B"},
+        {"mixed, with line ends", "\uF900\u304B\u3099\r\n\u212B", "\uF900\u304C\r\u212B"},
+        {"already composed", "\u304C", "\u304C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sent(InDesign::SetText, c.text), c.viaSetText);
+        EXPECT_EQ(Sent(InDesign::SetText_OLD, c.text), c.text);
+    }
+}
+
 // None of these may be taken as part of a script: each must arrive as it was typed.
 // (The stand-in compiles only the scripts exactly as the program writes them, so a
 // text spliced into the source would not arrive at all.)
