@@ -26,6 +26,20 @@ void ToolStartAlone(benchmark::State& state) {
 }
 BENCHMARK(ToolStartAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The tool answering the document check: the one tool run inside a whole send.
+void ToolDocumentCheck(benchmark::State& state) {
+    const std::string script =
+        InDesign::DocumentCheckScript(InDesign::EscapeHostPath(InDesign::frontmostAppPath()));
+    for (auto _ : state) {
+        platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), {"-e", script});
+        if (run.output != "true\n") {
+            state.SkipWithError("the tool did not answer true");
+            break;
+        }
+    }
+}
+BENCHMARK(ToolDocumentCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void WholeSend(benchmark::State& state) {
     for (auto _ : state) {
         bool ok = InDesign::CountBooting() > 0 && !InDesign::frontmostAppPath().empty() &&
@@ -80,7 +94,7 @@ int main(int argc, char** argv) {
 
     const double baseline = reporter.times["ToolStartAlone"];
     if (baseline > 0) {
-        for (const char* name : {"WholeSend", "InProcessPartsOnly"}) {
+        for (const char* name : {"ToolDocumentCheck", "WholeSend", "InProcessPartsOnly"}) {
             if (reporter.times.count(name))
                 std::cout << name << " / ToolStartAlone: " << reporter.times[name] / baseline
                           << '\n';
