@@ -80,12 +80,31 @@ QString DesktopTextArea::KeyText(const QKeyEvent& event) {
     }
 }
 
+bool DesktopTextArea::IsModifierKey(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool DesktopTextArea::event(QEvent* event) {
     // Before QPlainTextEdit's own handling, which would already insert the character
     // or move the focus on Tab.
     if (event->type() == QEvent::KeyPress && KeyDown) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (KeyDown(*this, KeyText(*key))) {
+        if (!IsModifierKey(*key) && KeyDown(*this, KeyText(*key))) {
             key->accept();
             return true;
         }

@@ -5,7 +5,7 @@
 // KeyDown sees every key press before the text changes (Return and Tab included) with
 // the key as text: the typed characters, or a control character for keys that type
 // none (Return 13, Enter 3, Tab 9, Backspace 8, Escape 27, Delete 127, arrows 28-31).
-// Returning true consumes the key.
+// Returning true consumes the key. A modifier key pressed alone raises no KeyDown.
 //
 // Opening and Closing are raised by the window that holds the control (QtWindow):
 // Opening once before the window is first shown, Closing when the window closes.
@@ -67,6 +67,8 @@ class DesktopTextArea : public QPlainTextEdit {
 
     // The key text KeyDown receives for event.
     static QString KeyText(const QKeyEvent& event);
+    // Shift, Control, Alt and the like alone type nothing and raise no KeyDown.
+    static bool IsModifierKey(const QKeyEvent& event);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
