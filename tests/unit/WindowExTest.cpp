@@ -46,6 +46,9 @@ TEST(WindowExAdjustWindow, ClampsIntoUsableArea) {
          {{-100, 25, 600, 38}, {2, 25, 600, 38}}},
         {"past right and bottom", {1000, 880, 600, 38}, {{840, 880, 600, 38}, {840, 862, 600, 38}}},
         {"fractional overflow on the right", {1000.6, 300, 600, 38}, {{839, 300, 600, 38}}},
+        {"overflow leaving .7: truncated, not rounded",
+         {1000.3, 300, 600, 38},
+         {{839, 300, 600, 38}}},
         {"fractional overflow at the bottom", {100, 862.5, 600, 38}, {{100, 861, 600, 38}}},
         {"left and wider than the area", {-50, 500, 1500, 38}, {{2, 500, 1438, 38}}},
         {"as wide as the area at its left edge",
@@ -108,7 +111,7 @@ TEST(WindowExAdjustWindow, FallsBackToFirstScreenOrDoesNothing) {
         if (c.noPlatformScreens) {
             EXPECT_TRUE(window.log.empty()) << c.what;
         } else {
-            EXPECT_EQ(window.log.front(), "SetWidth(900)") << c.what;
+            EXPECT_EQ(window.log.empty() ? "" : window.log.front(), "SetWidth(900)") << c.what;
         }
     }
 }
