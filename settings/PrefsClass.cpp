@@ -1,6 +1,8 @@
 #include "settings/PrefsClass.h"
 
-#include <charconv>
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -96,26 +98,11 @@ int64_t Truncate(double value) {
     return static_cast<int64_t>(value);
 }
 
-// The leading decimal number of text, as a double; 0 when it starts with none.
+// The leading decimal number of text, as a double, read the same way whatever the
+// process locale says; 0 when it starts with none. Overflow gives an infinity.
 double LeadingNumber(const std::string& text) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
-    if (begin != end && *begin == '+') ++begin;
-    double value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error == std::errc::result_out_of_range) {
-        // Too large or too small for a double: keep the sign and the magnitude's side.
-        const bool negative = begin != end && *begin == '-';
-        const std::string digits(begin, stop);
-        const bool tiny =
-            digits.find("e-") != std::string::npos || digits.find("E-") != std::string::npos;
-        if (tiny) return 0;
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
-    }
-    if (error != std::errc()) return 0;
-    return value;
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return ::strtod_l(text.c_str(), nullptr, cLocale);
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ TEST_F(PrefsClassTest, ArrayIntegerReader) {
         {R"(["5","x","-7.5"])", {5, 0, -7}},
         {"[1e300,-1e300,1e-300]", {kMax, kMin, 0}},
         {"[18446744073709551615]", {kMax}},
+        {R"(["1e400","-1e400","0.)" + std::string(400, '0') + R"(1"])", {kMax, kMin, 0}},
         {R"(["nan","inf"])", {0, kMax}},
         {"[[1,2],[3]]", {0, 2, 0}},  // only the outer brackets go
         {R"({"a":1})", {0}},         // an object keeps its braces
