@@ -1,5 +1,6 @@
 #include "platform/qt/SubstituteGlyphOverlay.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QGlyphRun>
 #include <QPainter>
@@ -63,6 +64,7 @@ void SubstituteGlyphOverlay::prepare() {
     }
     if (auto lf = substitutes_.find(U'\n'); lf != substitutes_.end()) lineFeed_ = &lf->second;
     batches_.assign(fonts_.size(), Batch());
+    places_.clear();
     preparedRevision_ = layout_->revision();
     prepared_ = true;
 }
@@ -75,11 +77,56 @@ void SubstituteGlyphOverlay::place(const std::vector<Glyph>& glyphs, QPointF ori
     }
 }
 
+template <typename F>
+void SubstituteGlyphOverlay::scan(const QString& text, int from, int to, F&& found) const {
+    for (int i = from; i < to; ++i) {
+        char32_t codePoint = text[i].unicode();
+        int width = 1;
+        if (QChar::isHighSurrogate(codePoint) && i + 1 < text.size() &&
+            text[i + 1].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (codePoint < kDirectLimit ? mapped_[codePoint] : substitutes_.count(codePoint) != 0)
+            found(i, substitutes_.find(codePoint)->second);
+        i += width - 1;
+    }
+}
+
+const SubstituteGlyphOverlay::BlockPlaces& SubstituteGlyphOverlay::placesOf(
+    const QString& text, const QTextLayout& layout) {
+    // A block keeps its places while its text and the breaks and widths of its lines
+    // stay the same; finding a character's place is the costly part of a paint.
+    std::vector<std::pair<int, qreal>> shape;
+    shape.reserve(static_cast<size_t>(layout.lineCount()));
+    for (int l = 0; l < layout.lineCount(); ++l)
+        shape.emplace_back(layout.lineAt(l).textStart(), layout.lineAt(l).naturalTextWidth());
+    BlockPlaces& known = places_[qHash(text)];
+    if (known.text == text && known.shape == shape) return known;
+
+    known.text = text;
+    known.shape = std::move(shape);
+    known.places.clear();
+    for (int l = 0; l < layout.lineCount(); ++l) {
+        const QTextLine line = layout.lineAt(l);
+        if (line.textLength() > kLongLine) continue;
+        scan(text, line.textStart(), line.textStart() + line.textLength(),
+             [&](int i, const std::vector<Glyph>& glyphs) {
+                 known.places.push_back({l, line.cursorToX(i), &glyphs});
+             });
+    }
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    known.end = last.cursorToX(static_cast<int>(text.size()));
+    return known;
+}
+
 void SubstituteGlyphOverlay::paint(const QPlainTextEdit& view, QPainter& painter,
                                    const QRect& exposed) {
     if (!layout_ || !layout_->showInvisibleCharacters()) return;
     prepare();
     if (substitutes_.empty()) return;
+    // Places of blocks that were deleted or edited are dropped now and then.
+    if (places_.size() > 2 * static_cast<size_t>(view.blockCount()) + 64) places_.clear();
     for (Batch& batch : batches_) {
         batch.indexes.clear();
         batch.positions.clear();
@@ -89,55 +136,60 @@ void SubstituteGlyphOverlay::paint(const QPlainTextEdit& view, QPainter& painter
 
     QTextBlock block = view.cursorForPosition(QPoint(0, exposed.top())).block();
     if (block.previous().isValid()) block = block.previous();
+    const QAbstractTextDocumentLayout* blocks = view.document()->documentLayout();
+    bool placedFirst = false;
+    QPointF origin;  // of the block, in the viewport
     for (; block.isValid(); block = block.next()) {
-        if (!block.isVisible()) continue;
+        const qreal height = blocks->blockBoundingRect(block).height();
         const QTextLayout* layout = block.layout();
-        if (!layout || layout->lineCount() == 0) continue;
-        // The view places its caret where it draws the text; take the block's origin
-        // from the caret at the block's start.
-        const QTextLine first = layout->lineAt(0);
-        const QRect start = view.cursorRect(QTextCursor(block));
-        const QPointF origin(start.left() - first.cursorToX(first.textStart()),
-                             start.top() - first.y());
+        if (!block.isVisible() || !layout || layout->lineCount() == 0) {
+            origin.ry() += height;
+            continue;
+        }
+        if (!placedFirst) {
+            // The view places its caret where it draws the text: the first block's
+            // origin comes from the caret at its start, the next ones lie below it.
+            const QTextLine first = layout->lineAt(0);
+            const QRect start = view.cursorRect(QTextCursor(block));
+            origin =
+                QPointF(start.left() - first.cursorToX(first.textStart()), start.top() - first.y());
+            placedFirst = true;
+        }
         if (origin.y() > area.bottom()) break;
-        if (origin.y() + layout->boundingRect().bottom() < area.top()) continue;
+        if (origin.y() + height < area.top()) {
+            origin.ry() += height;
+            continue;
+        }
 
         const QString text = block.text();
+        const auto visible = [&](const QTextLine& line) {
+            const qreal top = origin.y() + line.y();
+            return top <= area.bottom() && top + line.height() >= area.top();
+        };
+        const BlockPlaces& places = placesOf(text, *layout);
+        for (const Placed& placed : places.places) {
+            const QTextLine line = layout->lineAt(placed.line);
+            if (visible(line))
+                place(*placed.glyphs, origin + QPointF(placed.x, line.y() + line.ascent()));
+        }
+        // Long lines (text without line breaks) are walked only over what is visible.
         for (int l = 0; l < layout->lineCount(); ++l) {
             const QTextLine line = layout->lineAt(l);
-            const qreal top = origin.y() + line.y();
-            if (top > area.bottom()) break;
-            if (top + line.height() < area.top()) continue;
-            const qreal baseline = top + line.ascent();
-            int from = line.textStart();
-            int to = from + line.textLength();
-            if (line.textLength() > kLongLine) {
-                int left = line.xToCursor(area.left() - origin.x());
-                int right = line.xToCursor(area.right() - origin.x());
-                if (left > right) std::swap(left, right);
-                from = std::max(from, left - 1);
-                to = std::min(to, right + 1);
-            }
-            for (int i = from; i < to; ++i) {
-                char32_t codePoint = text[i].unicode();
-                int width = 1;
-                if (QChar::isHighSurrogate(codePoint) && i + 1 < text.size() &&
-                    text[i + 1].isLowSurrogate()) {
-                    codePoint = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                    width = 2;
-                }
-                if (codePoint < kDirectLimit ? mapped_[codePoint] : substitutes_.count(codePoint)) {
-                    place(substitutes_.find(codePoint)->second,
-                          QPointF(origin.x() + line.cursorToX(i), baseline));
-                }
-                i += width - 1;
-            }
+            if (line.textLength() <= kLongLine || !visible(line)) continue;
+            int left = line.xToCursor(area.left() - origin.x());
+            int right = line.xToCursor(area.right() - origin.x());
+            if (left > right) std::swap(left, right);
+            const int from = std::max(line.textStart(), left - 1);
+            const int to = std::min(line.textStart() + line.textLength(), right + 1);
+            scan(text, from, to, [&](int i, const std::vector<Glyph>& glyphs) {
+                place(glyphs, origin + QPointF(line.cursorToX(i), line.y() + line.ascent()));
+            });
         }
         if (lineFeed_ && block.next().isValid()) {
             const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-            place(*lineFeed_, QPointF(origin.x() + last.cursorToX(static_cast<int>(text.size())),
-                                      origin.y() + last.y() + last.ascent()));
+            place(*lineFeed_, origin + QPointF(places.end, last.y() + last.ascent()));
         }
+        origin.ry() += height;
     }
 
     const RGBAColor& color = layout_->textColor();

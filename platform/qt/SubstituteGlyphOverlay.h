@@ -6,12 +6,16 @@
 // text is never touched. Substitutes made only of white space draw nothing.
 #include <QPointF>
 #include <QRawFont>
+#include <QString>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/TextOverlay.h"
+
+class QTextLayout;
 
 namespace platform {
 
@@ -38,7 +42,24 @@ class SubstituteGlyphOverlay final : public TextOverlay {
         QVector<QPointF> positions;
     };
 
+    // A substitute found at a character of a block: its line, its x from the block's
+    // origin, its glyphs.
+    struct Placed {
+        int line;
+        qreal x;
+        const std::vector<Glyph>* glyphs;
+    };
+    struct BlockPlaces {
+        QString text;
+        std::vector<std::pair<int, qreal>> shape;  // each line's start and width
+        std::vector<Placed> places;
+        qreal end = 0;  // x after the last character
+    };
+
     void prepare();
+    template <typename F>
+    void scan(const QString& text, int from, int to, F&& found) const;
+    const BlockPlaces& placesOf(const QString& text, const QTextLayout& layout);
     void place(const std::vector<Glyph>& glyphs, QPointF origin);
 
     std::shared_ptr<const SubstituteGlyphLayout> layout_;
@@ -52,6 +73,9 @@ class SubstituteGlyphOverlay final : public TextOverlay {
     const std::vector<Glyph>* lineFeed_ = nullptr;
     std::vector<QRawFont> fonts_;
     std::vector<Batch> batches_;
+    // Keyed by the hash of the block's text, so that blocks keep their places when
+    // lines are inserted above them.
+    std::unordered_map<size_t, BlockPlaces> places_;
     // How far a substitute may reach beyond its character, in pixels.
     qreal reach_ = 0;
 };
