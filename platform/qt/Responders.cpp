@@ -134,9 +134,6 @@ WidgetResponder* WidgetResponder::Nearest(const QWidget* widget) {
 }
 
 void InstallFocusChain() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     NSApplication::sharedApplication()->setFirstResponderProvider([]() -> NSResponder* {
         QWidget* start = QApplication::focusWidget();
         if (!start) start = QApplication::activeWindow();
