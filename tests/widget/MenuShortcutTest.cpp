@@ -159,6 +159,17 @@ TEST_F(MenuWindow, RealisedEditMenuShowsTheStateBeforeItOpens) {
     area->setPlainText("all of it");
     selectAll->trigger();
     EXPECT_EQ(area->textCursor().selectedText(), "all of it");
+
+    // Delete has no handler of the program: as a standard edit item it removes the
+    // selection of the focused text area, and is disabled without one.
+    QAction* clear = actions[6];
+    EXPECT_EQ(clear->text(), "Delete");
+    emit edit->aboutToShow();
+    ASSERT_TRUE(clear->isEnabled());
+    clear->trigger();
+    EXPECT_EQ(area->toPlainText(), "");
+    emit edit->aboutToShow();
+    EXPECT_FALSE(clear->isEnabled());
 }
 
 TEST(Shortcuts, ShortcutTextsBecomeKeySequences) {
@@ -224,8 +235,10 @@ TEST(ContextualMenu, ChoicesReachTheirHandlerOrTheFallbackWithTheirTag) {
     EXPECT_EQ(handledRuns, 1);
 }
 
-// Closing the only window by its shortcut ends the event loop.
-TEST(MenuQuit, CloseShortcutOnTheOnlyWindowQuits) {
+// Closing the only window, or quitting, by the shortcut ends the event loop.
+class MenuQuit : public ::testing::TestWithParam<Qt::Key> {};
+
+TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     auto* window = new QWidget;
     auto* area = new QPlainTextEdit(window);
     (new QVBoxLayout(window))->addWidget(area);
@@ -242,7 +255,7 @@ TEST(MenuQuit, CloseShortcutOnTheOnlyWindowQuits) {
         window->activateWindow();
         (void)QTest::qWaitForWindowActive(window);
         area->setFocus();
-        QTest::keyClick(area, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(area, GetParam(), Qt::ControlModifier);
     });
     QTimer::singleShot(5000, [&] {
         timedOut = true;
@@ -255,5 +268,7 @@ TEST(MenuQuit, CloseShortcutOnTheOnlyWindowQuits) {
     platform::SetApplicationMenuBar(nullptr);
     delete window;
 }
+
+INSTANTIATE_TEST_SUITE_P(CloseAndQuit, MenuQuit, ::testing::Values(Qt::Key_W, Qt::Key_Q));
 
 }  // namespace
