@@ -149,12 +149,22 @@ class WindowMenu : public QObject {
         setObjectName(QStringLiteral("sorvane-window-menu"));
         AddShortcuts(*bar_);
         qApp->installEventFilter(this);
+        // Shown only where the system draws menu bars itself (a global menu bar);
+        // inside the window no menu row is drawn.
+        auto* menuBar = BuildMenuBar(bar_, &window_);
+        menuBar->setNativeMenuBar(true);
+        if (menuBar->isNativeMenuBar())
+            menuBar_ = menuBar;
+        else
+            delete menuBar;
     }
     ~WindowMenu() override {
         for (QAction* action : actions_) window_.removeAction(action);
+        delete menuBar_;
     }
 
     const std::shared_ptr<DesktopMenuBar>& Bar() const { return bar_; }
+    QMenuBar* Drawn() const { return menuBar_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -202,6 +212,7 @@ class WindowMenu : public QObject {
     QWidget& window_;
     std::shared_ptr<DesktopMenuBar> bar_;
     std::vector<QAction*> actions_;
+    QMenuBar* menuBar_ = nullptr;
     std::vector<std::pair<QKeySequence, std::weak_ptr<DesktopMenuItem>>> claimed_;
 };
 

@@ -38,6 +38,7 @@ class MenuWindow : public ::testing::Test {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         area = new QPlainTextEdit(window);
+        area->setMinimumSize(1, 1);
         layout->addWidget(area);
         window->resize(600, 38);
         platform::qt::AttachWindowResponder(*window);
@@ -117,6 +118,19 @@ TEST_F(MenuWindow, SelectAllSelectsTheWholeText) {
 TEST_F(MenuWindow, CloseShortcutClosesTheWindow) {
     QTest::keyClick(area, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MenuWindow, TheStripDrawsNoMenuRowAndTheBarCanBeRemoved) {
+    EXPECT_EQ(platform::qt::InstalledMenuBar(*window), bar);
+    for (QMenuBar* menuBar : window->findChildren<QMenuBar*>())
+        EXPECT_TRUE(menuBar->isNativeMenuBar());
+    EXPECT_EQ(window->height(), 38);
+    EXPECT_EQ(area->geometry(), window->rect());
+
+    platform::qt::InstallMenuBar(*window, nullptr);
+    EXPECT_EQ(platform::qt::InstalledMenuBar(*window), nullptr);
+    QTest::keyClick(area, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MenuWindow, FindShowsAFindFieldThatSearchesTheText) {
