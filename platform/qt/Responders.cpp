@@ -41,6 +41,8 @@ class FindBar : public QWidget {
         layout->addWidget(field_);
         connect(field_, &QLineEdit::returnPressed, this, [this] { Find(false); });
         field_->installEventFilter(this);
+        // A window of its own: it would outlive the strip on screen otherwise.
+        area.window()->installEventFilter(this);
     }
 
     QLineEdit* Field() const { return field_; }
@@ -75,6 +77,7 @@ class FindBar : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_.window() && event->type() == QEvent::Hide) hide();
         if (watched == field_ && event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             hide();

@@ -143,6 +143,14 @@ TEST_F(MenuWindow, FindShowsAFindFieldThatSearchesTheText) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(area->textCursor().selectedText(), "beta");
     EXPECT_EQ(area->textCursor().selectionStart(), 6);
+    QTest::keyClick(field, Qt::Key_Return);  // wraps to the only other match
+    EXPECT_EQ(area->textCursor().selectionStart(), 6);
+    field->setText("alpha");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(area->textCursor().selectionStart(), 11);
+
+    window->close();  // the field goes with its window
+    EXPECT_FALSE(field->isVisible());
 }
 
 TEST_F(MenuWindow, RealisedEditMenuShowsTheStateBeforeItOpens) {
