@@ -92,6 +92,31 @@ TEST(RepAll2ZenAndHan, EqualTheTablePassesOnRandomBytes) {
     }
 }
 
+TEST(RepAll2ZenAndHan, EqualTheTablePassesOnRandomText) {
+    // Whole characters and stray bytes, in runs long enough that some blocks of the fast
+    // paths hold nothing to convert and others straddle table characters at any offset.
+    const std::vector<std::string> tokens = {
+        "a",           "Z",           "5",           "-",           " ",
+        U8(U"\u3042"), U8(U"\u6F22"), U8(U"\u3002"), U8(U"\uFF10"), U8(U"\uFF5A"),
+        U8(U"\uFF21"), U8(U"\uFF01"), U8(U"\uFF76"), U8(U"\uF900"), "\xEF",
+        "\xEF\xBC",    "\xBC\x90",    "\x80",        "\xFF"};
+    std::mt19937 random(5108);
+    std::uniform_int_distribution<size_t> pick(0, tokens.size() - 1);
+    std::uniform_int_distribution<int> length(0, 60);
+    std::uniform_int_distribution<int> kanaRun(0, 12);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) {
+            text += tokens[pick(random)];
+            for (int k = kanaRun(random) - 8; k > 0; --k) text += U8(U"\u304B");
+        }
+        ASSERT_EQ(WC::RepAll2Zen(text), ByTablePasses(text, true)) << "round " << round;
+        const std::string full = ByTablePasses(text, true);
+        ASSERT_EQ(WC::RepAll2Han(full), ByTablePasses(full, false)) << "round " << round;
+        ASSERT_EQ(WC::RepAll2Han(text), ByTablePasses(text, false)) << "round " << round;
+    }
+}
+
 TEST(RepAll2ZenAndHan, LongRunsAroundTheEightByteSkip) {
     // Table characters at every offset of a long run without ASCII.
     const std::string kana = U8(U"\u3042\u3044\u3046\u3048\u304A\u304B\u304D\u304F");
