@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "platform/SubstituteGlyphLayout.h"
+#include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
 
 namespace platform {
@@ -51,6 +53,11 @@ void DesktopTextArea::SetTextColor(const QColor& color) {
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
     overlay_ = std::move(overlay);
     viewport()->update();
+}
+
+void DesktopTextArea::replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout) {
+    layout_ = std::move(layout);
+    setTextOverlay(layout_ ? std::make_shared<SubstituteGlyphOverlay>(layout_) : nullptr);
 }
 
 QString DesktopTextArea::KeyText(const QKeyEvent& event) {

@@ -28,6 +28,7 @@ class QKeyEvent;
 
 namespace platform {
 
+class SubstituteGlyphLayout;
 class TextOverlay;
 
 class DesktopTextArea : public QPlainTextEdit {
@@ -58,6 +59,12 @@ class DesktopTextArea : public QPlainTextEdit {
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
     const std::shared_ptr<TextOverlay>& textOverlay() const { return overlay_; }
 
+    // The substitute-glyph layout the view draws with: replacing it installs a painter
+    // for it as the overlay; null removes both. The layout is shared, so a change to it
+    // (its font, its show switch) shows at the next paint.
+    void replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout);
+    const std::shared_ptr<SubstituteGlyphLayout>& layoutManager() const { return layout_; }
+
     // The contextual menu for a request at pos (viewport coordinates), built as the
     // class comment says; the caller shows it. Never null.
     std::unique_ptr<QMenu> BuildContextualMenu(const QPoint& pos);
@@ -83,6 +90,7 @@ class DesktopTextArea : public QPlainTextEdit {
 
   private:
     std::shared_ptr<TextOverlay> overlay_;
+    std::shared_ptr<SubstituteGlyphLayout> layout_;
 };
 
 }  // namespace platform
