@@ -3,6 +3,7 @@
 // closes the previous one first, so at most one message is on screen. There is no
 // timer: the message goes when the user interacts elsewhere, when the next message
 // replaces it, or with the window.
+#include <QLabel>
 #include <QPointer>
 #include <QRect>
 #include <functional>
@@ -11,7 +12,6 @@
 
 #include "platform/qt/Popover.h"
 
-class QLabel;
 class QWidget;
 
 class MyPopover {

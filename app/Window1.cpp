@@ -84,6 +84,9 @@ void Window1::CreateControls0() {
     };
 
     setTabOrder(textArea1_, canvas1_);
+
+    // The rect form of the popover writes in the text area's current font.
+    myPopover1_.editorFontName = [this] { return textArea1_->font().family(); };
 }
 
 void Window1::TextArea1_Opening(platform::DesktopTextArea& area) {
