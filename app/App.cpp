@@ -8,7 +8,9 @@
 
 #include "app/Window1.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/Translations.h"
 #include "platform/qt/QtWindow.h"
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
@@ -17,6 +19,10 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // message box closes while the tool window is the only other window.
     setQuitOnLastWindowClosed(false);
     platform::InstallQtPlatform();
+    // Font files activated later (the glyph font) must reach Qt's own font database,
+    // and the menu titles their translations.
+    platform::InstallQtFontProvider();
+    platform::qt::InstallTranslations();
 }
 
 App::~App() = default;

@@ -1,13 +1,17 @@
 #include "platform/qt/DesktopTextArea.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
 
+#include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
 
@@ -48,6 +52,52 @@ void DesktopTextArea::SetTextColor(const QColor& color) {
     QPalette p = palette();
     p.setColor(QPalette::Text, color);
     setPalette(p);
+}
+
+namespace {
+
+// A family that draws Japanese: a Noto CJK JP family when there is one, else the
+// first family the database lists for Japanese; empty when none has Japanese glyphs.
+QString JapaneseFamily() {
+    const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
+    for (const QString& preferred :
+         {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+          QStringLiteral("Noto Serif CJK JP")}) {
+        if (families.contains(preferred)) return preferred;
+    }
+    for (const QString& family : families) {
+        if (!QFontDatabase::isPrivateFamily(family)) return family;
+    }
+    return {};
+}
+
+}  // namespace
+
+QFont DesktopTextArea::ResolveFont(const std::string& postScriptName, double size) {
+    if (const auto found = FontWithName(postScriptName, size)) return ToQFont(*found);
+    QFont font = QApplication::font();
+    const QString japanese = JapaneseFamily();
+    if (!japanese.isEmpty()) font.setFamilies({japanese});
+    if (size > 0) font.setPointSizeF(size);
+    return font;
+}
+
+void DesktopTextArea::SetFontName(const std::string& postScriptName) {
+    fontName_ = postScriptName;
+    const QFont resolved = ResolveFont(postScriptName, FontSize());
+    // Only the face changes: size and the shaping settings stay as they were.
+    QFont f = font();
+    f.setFamilies(resolved.families().isEmpty() ? QStringList{resolved.family()}
+                                                : resolved.families());
+    f.setStyleName(resolved.styleName());
+    setFont(f);
+}
+
+void DesktopTextArea::SetFontSize(double points) {
+    if (points <= 0) return;
+    QFont f = font();
+    f.setPointSizeF(points);
+    setFont(f);
 }
 
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {

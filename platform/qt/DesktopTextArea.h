@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QKeyEvent;
@@ -54,6 +55,18 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+
+    // The text's font by PostScript name. The name is kept exactly as set (it is what
+    // the settings store); the text shows in the font it names, or in a font with
+    // Japanese glyphs when no installed font has that name.
+    const std::string& FontName() const { return fontName_; }
+    void SetFontName(const std::string& postScriptName);
+    // The text's size in points.
+    double FontSize() const { return font().pointSizeF(); }
+    void SetFontSize(double points);
+    // The font a PostScript name shows in at size: that font, else one with Japanese
+    // glyphs, else the application's font.
+    static QFont ResolveFont(const std::string& postScriptName, double size);
 
     // Drawn over the text after each paint of it; nullptr removes it.
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
@@ -89,6 +102,7 @@ class DesktopTextArea : public QPlainTextEdit {
     void KeepTextInsideWindow();
 
   private:
+    std::string fontName_;
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
 };
