@@ -196,6 +196,28 @@ TEST_F(SubstituteGlyphOverlayTest, FollowsWrappedAndScrolledText) {
     EXPECT_EQ(PinkIn(image, image.rect()), pinkInCells + lineEnds + spaces);
 }
 
+// The marks move with the text when the text is edited or set in another size.
+TEST_F(SubstituteGlyphOverlayTest, FollowsEditsAndTheViewsFont) {
+    const auto onlyInCells = [&](int tabAt, int ideographicAt) {
+        SCOPED_TRACE(edit.toPlainText().toStdString());
+        const QImage image = picture();
+        QRect tab = Cell(edit, tabAt);
+        tab.setWidth(std::max(tab.width(), 16));
+        const QRect ideographic = Cell(edit, ideographicAt);
+        EXPECT_GT(PinkIn(image, tab), 10);
+        EXPECT_GT(PinkIn(image, ideographic), 10);
+        EXPECT_EQ(PinkIn(image, image.rect()), PinkIn(image, tab) + PinkIn(image, ideographic));
+    };
+    edit.setPlainText(QString::fromUtf8("ww\tb\u3000c"));
+    onlyInCells(2, 4);
+    QTextCursor(edit.document()).insertText("MMMM");
+    onlyInCells(6, 8);
+    QFont larger = edit.font();
+    larger.setPointSize(22);
+    edit.setFont(larger);
+    onlyInCells(6, 8);
+}
+
 TEST_F(SubstituteGlyphOverlayTest, NewFontSizeIsDrawnAtOnce) {
     edit.setPlainText(QString::fromUtf8("a\u3000b"));
     const int small = PinkIn(picture(), edit.viewport()->rect());
