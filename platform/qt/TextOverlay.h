@@ -9,7 +9,7 @@ class QPlainTextEdit;
 namespace platform {
 
 class TextOverlay {
-public:
+  public:
     virtual ~TextOverlay() = default;
     // Called from view's paint event with a painter on its viewport; exposed is the
     // viewport rectangle being repainted.

@@ -1,12 +1,25 @@
 // Widget tests run on Qt's offscreen platform: real widgets, painting and events,
-// no display.
+// no display. The application object is the program's own App, so its exception
+// boundary and window watching are what the tests see; message boxes go to stderr
+// unless a test records them (tests/fakes/MsgBoxRecorder.h), so nothing waits for a
+// click. Resources come from the built bundle; the XDG folders are a temporary folder.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QTemporaryDir>
+
+#include "app/App.h"
+#include "platform/MessageBox.h"
+#include "platform/SpecialFolder.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Nothing a test does may reach the real home's folders.
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        qputenv(name, (home.path() + "/" + name).toUtf8());
+    App app(argc, argv);
+    platform::SetMsgBoxHandler({});
+    platform::SpecialFolder::SetExecutableFileForTesting(SORVANE_BUNDLE_EXECUTABLE);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,116 @@
+#include "app/App.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+
+#include "app/Window1.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtWindow.h"
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationVersion(QString::fromLatin1(Version));
+    // Our own rule decides (SetAllowAutoQuit); Qt's would also end the program when a
+    // message box closes while the tool window is the only other window.
+    setQuitOnLastWindowClosed(false);
+    platform::InstallQtPlatform();
+}
+
+App::~App() = default;
+
+App* App::Instance() {
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
+
+void App::SetAllowAutoQuit(bool allow) {
+    allowAutoQuit_ = allow;
+}
+
+void App::Event_Opening() {
+    SetAllowAutoQuit(true);
+}
+
+void App::ShowAbout() {
+    static QPointer<QMessageBox> box;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::NoIcon, tr("About %1").arg(applicationName()),
+                              QStringLiteral("<b>%1</b><br>Version %2<br><br>%3")
+                                  .arg(applicationName().toHtmlEscaped(),
+                                       QString::fromLatin1(Version), QString::fromUtf8(Copyright)),
+                              QMessageBox::Ok);
+        box->setTextFormat(Qt::RichText);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIconPixmap(windowIcon().pixmap(64, 64));
+    }
+    box->show();
+    box->raise();
+}
+
+int App::Run() {
+    QTimer::singleShot(0, this, [this] { Event_Opening(); });
+    QTimer::singleShot(0, this, [this] {
+        Window1& window = Window1::Instance();
+        WatchWindow(&window);
+    });
+    const int status = exec();
+    delete Window1::Existing();
+    return status;
+}
+
+void App::WatchWindow(platform::QtWindow* window) {
+    connect(window, &platform::QtWindow::Closed, this,
+            [this] { QTimer::singleShot(0, this, [this] { QuitIfNoWindowLeft(); }); });
+}
+
+void App::QuitIfNoWindowLeft() {
+    if (!allowAutoQuit_) return;
+    if (errorQueued_) {
+        // Let the user read the message first.
+        quitWaitsForError_ = true;
+        return;
+    }
+    for (QWidget* widget : topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<platform::QtWindow*>(widget)) return;
+    }
+    quit();
+}
+
+std::string App::ExceptionMessage(const std::string& what) {
+    return std::string("An unexpected error occurred; your text is unchanged.") +
+           platform::kEndOfLine + what;
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ReportException(error.what());
+    } catch (...) {
+        ReportException("Unknown exception.");
+    }
+    return false;
+}
+
+void App::ReportException(const std::string& what) {
+    const std::string message = ExceptionMessage(what);
+    if (errorQueued_) {
+        // One box at a time: a handler that fails on every paint must not stack boxes.
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return;
+    }
+    errorQueued_ = true;
+    // Shown from the event loop, not from inside the failed handler, which may have
+    // been a paint or a close in progress.
+    QTimer::singleShot(0, this, [this, message] {
+        platform::MsgBox(message);
+        errorQueued_ = false;
+        if (quitWaitsForError_) {
+            quitWaitsForError_ = false;
+            QuitIfNoWindowLeft();
+        }
+    });
+}

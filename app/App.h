@@ -1,0 +1,62 @@
+#pragma once
+// The application object: version data, the quit-on-last-window setting, the About
+// panel and the one place where an exception that leaves an event handler ends up.
+#include <QApplication>
+#include <string>
+
+namespace platform {
+class QtWindow;
+}
+
+class App : public QApplication {
+    Q_OBJECT
+  public:
+    App(int& argc, char** argv);
+    ~App() override;
+
+    // The running application object; nullptr when the application is not an App.
+    static App* Instance();
+
+    // Version data, stored with the object; nothing reads it back but the About panel.
+    static constexpr int MajorVersion = 1;
+    static constexpr int MinorVersion = 2;
+    static constexpr int BugVersion = 0;
+    static constexpr int NonReleaseVersion = 106;
+    static constexpr int StageCode = 0;
+    static constexpr const char* Version = "1.2.0";
+    static constexpr const char* Copyright = "Copyright \u00A9 2026 Velmora";
+    static constexpr const char* PackageInfo = "";
+
+    // When true, closing the program's last window quits it. Qt's own rule ignores
+    // tool windows, so the App watches its windows itself (WatchWindow).
+    bool AllowAutoQuit() const { return allowAutoQuit_; }
+    void SetAllowAutoQuit(bool allow);
+
+    // The About panel: name, version and copyright. Returns at once.
+    void ShowAbout();
+
+    // Start-up after the object exists: the Opening event and the late start-up step
+    // (the default window) are queued, then the event loop runs. Returns its exit code.
+    int Run();
+
+    // A window of the program whose closing may end it.
+    void WatchWindow(platform::QtWindow* window);
+
+    // Every event passes here: an exception that leaves a handler is reported in a
+    // message box and the program goes on; nothing the user typed is touched.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The message shown for an exception with the text what.
+    static std::string ExceptionMessage(const std::string& what);
+
+  protected:
+    virtual void Event_Opening();
+
+  private:
+    void ReportException(const std::string& what);
+    void QuitIfNoWindowLeft();
+
+    bool allowAutoQuit_ = false;
+    bool errorQueued_ = false;
+    bool quitWaitsForError_ = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The editor strip: the program's only window. A thin tool window that stays on top,
+// with the settings picture at its left end and the text area filling the rest.
+#include <vector>
+
+#include "app/MyToolbar.h"
+#include "platform/qt/DesktopCanvas.h"
+#include "platform/qt/DesktopTextArea.h"
+#include "platform/qt/QtWindow.h"
+
+class Window1 : public platform::QtWindow {
+    Q_OBJECT
+  public:
+    Window1();
+    ~Window1() override;
+
+    // The window's one instance: created (and shown) when there is none.
+    static Window1& Instance();
+    // The instance when one exists, else nullptr.
+    static Window1* Existing();
+
+    platform::DesktopTextArea* TextArea1() const { return textArea1_; }
+    platform::DesktopCanvas* Canvas1() const { return canvas1_; }
+    MyToolbar* MyToolbar1() const { return myToolbar1_; }
+
+    // Control events.
+    void TextArea1_Opening(platform::DesktopTextArea& area);
+    bool Canvas1_MouseDown(platform::DesktopCanvas& canvas, int x, int y);
+
+  protected:
+    void Event_Paint(platform::Graphics& g, const std::vector<QRect>& areas) override;
+    void Event_Activated() override;
+    void Event_Deactivated() override;
+
+  private:
+    void Layout();
+    void CreateControls();
+    void CreateControls0();
+
+    MyToolbar* myToolbar1_ = nullptr;
+    platform::DesktopTextArea* textArea1_ = nullptr;
+    platform::DesktopCanvas* canvas1_ = nullptr;
+
+    // Whether the window is active, as the activation events last said.
+    bool IsActive = false;
+};

@@ -1,0 +1,157 @@
+#include "platform/qt/DesktopTextArea.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+
+#include "platform/qt/TextOverlay.h"
+
+namespace platform {
+
+DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {}
+
+DesktopTextArea::~DesktopTextArea() = default;
+
+void DesktopTextArea::RaiseOpening() {
+    if (Opening) Opening(*this);
+}
+
+void DesktopTextArea::RaiseClosing() {
+    if (Closing) Closing(*this);
+}
+
+QColor DesktopTextArea::BackgroundColor() const {
+    return palette().color(QPalette::Base);
+}
+
+void DesktopTextArea::SetBackgroundColor(const QColor& color) {
+    // Paint code sets the colours on every paint; an unchanged palette must not
+    // schedule another paint.
+    if (BackgroundColor() == color && viewport()->palette().color(QPalette::Base) == color) return;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+}
+
+QColor DesktopTextArea::TextColor() const {
+    return palette().color(QPalette::Text);
+}
+
+void DesktopTextArea::SetTextColor(const QColor& color) {
+    if (TextColor() == color) return;
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+}
+
+void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
+    overlay_ = std::move(overlay);
+    viewport()->update();
+}
+
+QString DesktopTextArea::KeyText(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Return:
+            return QString(QChar(13));
+        case Qt::Key_Enter:
+            return QString(QChar(3));
+        case Qt::Key_Tab:
+            return QString(QChar(9));
+        case Qt::Key_Backspace:
+            return QString(QChar(8));
+        case Qt::Key_Escape:
+            return QString(QChar(27));
+        case Qt::Key_Delete:
+            return QString(QChar(127));
+        case Qt::Key_Left:
+            return QString(QChar(28));
+        case Qt::Key_Right:
+            return QString(QChar(29));
+        case Qt::Key_Up:
+            return QString(QChar(30));
+        case Qt::Key_Down:
+            return QString(QChar(31));
+        default:
+            return event.text();
+    }
+}
+
+bool DesktopTextArea::IsModifierKey(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool DesktopTextArea::event(QEvent* event) {
+    // Before QPlainTextEdit's own handling, which would already insert the character
+    // or move the focus on Tab.
+    if (event->type() == QEvent::KeyPress && KeyDown) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!IsModifierKey(*key) && KeyDown(*this, KeyText(*key))) {
+            key->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void DesktopTextArea::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!overlay_) return;
+    QPainter painter(viewport());
+    overlay_->paint(*this, painter, event->rect());
+}
+
+std::unique_ptr<QMenu> DesktopTextArea::BuildContextualMenu(const QPoint& pos) {
+    if (ConstructContextualMenu) {
+        auto base = std::make_unique<QMenu>(this);
+        ConstructContextualMenu(*this, *base, pos.x(), pos.y());
+        if (!base->actions().isEmpty()) {
+            base->setProperty("sorvaneCustomMenu", true);
+            return base;
+        }
+    }
+    return std::unique_ptr<QMenu>(createStandardContextMenu(pos));
+}
+
+bool DesktopTextArea::ContextualMenuChosen(QAction* item) {
+    if (!ContextualMenuItemSelected) return false;
+    return ContextualMenuItemSelected(*this, item);
+}
+
+void DesktopTextArea::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu = BuildContextualMenu(event->pos());
+    const bool custom = menu->property("sorvaneCustomMenu").toBool();
+    QAction* chosen = menu->exec(event->globalPos());
+    if (custom && chosen) ContextualMenuChosen(chosen);
+    event->accept();
+}
+
+void DesktopTextArea::moveEvent(QMoveEvent* event) {
+    QPlainTextEdit::moveEvent(event);
+    KeepTextInsideWindow();
+}
+
+void DesktopTextArea::KeepTextInsideWindow() {
+    const int hidden = std::max(0, -y());
+    if (viewportMargins().top() != hidden) setViewportMargins(0, hidden, 0, 0);
+}
+
+}  // namespace platform

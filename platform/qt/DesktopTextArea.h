@@ -1,0 +1,88 @@
+#pragma once
+// The multi-line text control. Its events are hooks that the window fills; a hook left
+// empty does nothing and lets the control behave as a plain QPlainTextEdit.
+//
+// KeyDown sees every key press before the text changes (Return and Tab included) with
+// the key as text: the typed characters, or a control character for keys that type
+// none (Return 13, Enter 3, Tab 9, Backspace 8, Escape 27, Delete 127, arrows 28-31).
+// Returning true consumes the key. A modifier key pressed alone raises no KeyDown.
+//
+// Opening and Closing are raised by the window that holds the control (QtWindow):
+// Opening once before the window is first shown, Closing when the window closes.
+//
+// The contextual menu: ConstructContextualMenu gets an empty base menu and the click
+// position to fill; when the base menu then holds items it is shown, and the chosen
+// item goes to ContextualMenuItemSelected. With no hook, or a base menu left empty, the
+// standard editing menu is shown.
+//
+// A text area placed partly above its window's top (a negative Top) keeps its text in
+// the part that shows: the hidden part becomes a margin above the text.
+#include <QColor>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QKeyEvent;
+
+namespace platform {
+
+class TextOverlay;
+
+class DesktopTextArea : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit DesktopTextArea(QWidget* parent = nullptr);
+    ~DesktopTextArea() override;
+
+    std::function<bool(DesktopTextArea& area, const QString& key)> KeyDown;
+    std::function<void(DesktopTextArea& area)> Opening;
+    std::function<void(DesktopTextArea& area)> Closing;
+    std::function<bool(DesktopTextArea& area, QMenu& base, int x, int y)> ConstructContextualMenu;
+    std::function<bool(DesktopTextArea& area, QAction* item)> ContextualMenuItemSelected;
+
+    // Raised by the window.
+    void RaiseOpening();
+    void RaiseClosing();
+
+    // Text and colours as the window's code sets them.
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString& text) { setPlainText(text); }
+    QColor BackgroundColor() const;
+    void SetBackgroundColor(const QColor& color);
+    QColor TextColor() const;
+    void SetTextColor(const QColor& color);
+
+    // Drawn over the text after each paint of it; nullptr removes it.
+    void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
+    const std::shared_ptr<TextOverlay>& textOverlay() const { return overlay_; }
+
+    // The contextual menu for a request at pos (viewport coordinates), built as the
+    // class comment says; the caller shows it. Never null.
+    std::unique_ptr<QMenu> BuildContextualMenu(const QPoint& pos);
+    // Hands a chosen item of a menu from BuildContextualMenu to the hook; false when
+    // there is none or it declines.
+    bool ContextualMenuChosen(QAction* item);
+
+    // The key text KeyDown receives for event.
+    static QString KeyText(const QKeyEvent& event);
+    // Shift, Control, Alt and the like alone type nothing and raise no KeyDown.
+    static bool IsModifierKey(const QKeyEvent& event);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+
+  public:
+    // Makes the part above the window's top a margin (see the class comment); the window
+    // calls it when it places the area, a move calls it too.
+    void KeepTextInsideWindow();
+
+  private:
+    std::shared_ptr<TextOverlay> overlay_;
+};
+
+}  // namespace platform

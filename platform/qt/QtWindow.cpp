@@ -1,0 +1,314 @@
+#include "platform/qt/QtWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+#include <exception>
+
+#include "platform/qt/DesktopCanvas.h"
+#include "platform/qt/DesktopTextArea.h"
+#include "platform/qt/Graphics.h"
+
+namespace platform {
+
+// The native side of the window: title-bar settings, toolbar look, standard buttons
+// and the screen the window lies on.
+class QtWindow::Native : public NativeWindow {
+  public:
+    explicit Native(QtWindow& window) : window_(window) {
+        for (int kind = 0; kind < 3; ++kind) buttons_[kind].Bind(window, kind);
+    }
+
+    NativeScreenId screen() const override {
+        // The screen with the largest share of the window, as the native window reports
+        // it; none when the window lies outside every screen.
+        const QRect frame = window_.frameGeometry();
+        QScreen* best = nullptr;
+        long long bestArea = 0;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect common = frame.intersected(screen->geometry());
+            const long long area = static_cast<long long>(common.width()) * common.height();
+            if (!common.isEmpty() && area > bestArea) {
+                best = screen;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+    void setTitleVisibility(int visibility) override {
+        window_.titleVisibility_ = visibility;
+        window_.ApplyTitleBarFlags();
+    }
+    uint64_t styleMask() const override { return window_.styleMask_; }
+    void setStyleMask(uint64_t mask) override {
+        window_.styleMask_ = mask;
+        window_.ApplyTitleBarFlags();
+    }
+    void setTitlebarAppearsTransparent(bool transparent) override {
+        window_.titlebarTransparent_ = transparent;
+        window_.ApplyTitleBarFlags();
+    }
+    NativeToolbar* toolbar() override {
+        if (!window_.toolbar_) return nullptr;
+        toolbarAdapter_.toolbar = window_.toolbar_;
+        return &toolbarAdapter_;
+    }
+    NativeButton* standardWindowButton(int kind) override {
+        if (kind < 0 || kind > 2) return nullptr;
+        return &buttons_[kind];
+    }
+
+  private:
+    struct ToolbarAdapter : NativeToolbar {
+        DesktopToolbar* toolbar = nullptr;
+        void setShowsBaselineSeparator(bool shows) override {
+            toolbar->SetShowsBaselineSeparator(shows);
+        }
+        void setDisplayMode(int mode) override { toolbar->SetDisplayMode(mode); }
+    };
+    struct Button : NativeButton {
+        QtWindow* window = nullptr;
+        int kind = 0;
+        void Bind(QtWindow& w, int k) {
+            window = &w;
+            kind = k;
+        }
+        void setHidden(bool hidden) override {
+            window->buttonHidden_[kind] = hidden;
+            window->ApplyTitleBarFlags();
+        }
+    };
+
+    QtWindow& window_;
+    ToolbarAdapter toolbarAdapter_;
+    std::array<Button, 3> buttons_;
+};
+
+QtWindow::QtWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), native_(std::make_unique<Native>(*this)) {
+    // NSWindow's titled | closable | resizable: what a fresh window with a title bar has.
+    styleMask_ = 1 | 2 | 8;
+    ApplyTitleBarFlags();
+}
+
+QtWindow::~QtWindow() = default;
+
+Rect QtWindow::Bounds() const {
+    const QRect r = geometry();
+    return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
+
+void QtWindow::SetBounds(const Rect& b) {
+    setGeometry(static_cast<int>(b.Left), static_cast<int>(b.Top), static_cast<int>(b.Width),
+                static_cast<int>(b.Height));
+}
+
+int64_t QtWindow::Left() const {
+    return geometry().x();
+}
+void QtWindow::SetLeft(int64_t left) {
+    move(static_cast<int>(left), geometry().y());
+}
+int64_t QtWindow::Top() const {
+    return geometry().y();
+}
+void QtWindow::SetTop(int64_t top) {
+    move(geometry().x(), static_cast<int>(top));
+}
+int64_t QtWindow::Width() const {
+    return width();
+}
+void QtWindow::SetWidth(int64_t w) {
+    resize(static_cast<int>(w), height());
+}
+int64_t QtWindow::Height() const {
+    return height();
+}
+void QtWindow::SetHeight(int64_t h) {
+    resize(width(), static_cast<int>(h));
+}
+int64_t QtWindow::MinimumWidth() const {
+    return minimumWidth();
+}
+int64_t QtWindow::MinimumHeight() const {
+    return minimumHeight();
+}
+bool QtWindow::Resizeable() const {
+    return resizeable_;
+}
+NativeWindow* QtWindow::Handle() {
+    return native_.get();
+}
+
+void QtWindow::SetResizeable(bool resizeable) {
+    resizeable_ = resizeable;
+    styleMask_ = resizeable ? (styleMask_ | 8) : (styleMask_ & ~uint64_t(8));
+    if (!resizeable) setFixedSize(size());
+}
+
+void QtWindow::SetWindowType(Qt::WindowFlags type) {
+    type_ = type;
+    ApplyTitleBarFlags();
+}
+
+void QtWindow::SetHasStandardButton(int kind, bool has) {
+    if (kind < 0 || kind > 2) return;
+    hasButton_[kind] = has;
+    const uint64_t bit = kind == 0 ? 2 : kind == 1 ? 4 : 0;
+    styleMask_ = has ? (styleMask_ | bit) : (styleMask_ & ~bit);
+    ApplyTitleBarFlags();
+}
+
+bool QtWindow::StandardButtonHidden(int kind) const {
+    return kind >= 0 && kind < 3 && buttonHidden_[kind];
+}
+
+void QtWindow::ApplyTitleBarFlags() {
+    Qt::WindowFlags flags = type_;
+    const bool noTitleBar =
+        titleVisibility_ == 1 && (styleMask_ & kFullSizeContentViewMask) && titlebarTransparent_;
+    if (noTitleBar) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (hasButton_[0] && !buttonHidden_[0]) flags |= Qt::WindowCloseButtonHint;
+        if (hasButton_[1] && !buttonHidden_[1]) flags |= Qt::WindowMinimizeButtonHint;
+        if (hasButton_[2] && !buttonHidden_[2]) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (flags == windowFlags()) return;
+    // New flags re-create the native window, which hides it; bring it back as it was.
+    const bool wasVisible = isVisible();
+    const QRect where = geometry();
+    setWindowFlags(flags);
+    if (wasVisible) {
+        setGeometry(where);
+        show();
+    }
+}
+
+void QtWindow::Refresh(bool immediately) {
+    if (immediately)
+        repaint();
+    else
+        update();
+}
+
+void QtWindow::PlaceControl(QWidget* control, const QRect& design, EdgeLocks locks) {
+    placements_.emplace_back(control, Placement{design, locks, size()});
+    control->setGeometry(design);
+    if (auto* area = qobject_cast<DesktopTextArea*>(control)) area->KeepTextInsideWindow();
+}
+
+void QtWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (auto& [control, p] : placements_) {
+        if (!control) continue;
+        const int dw = width() - p.windowAtDesign.width();
+        const int dh = height() - p.windowAtDesign.height();
+        QRect r = p.design;
+        if (p.locks.right) {
+            if (p.locks.left)
+                r.setWidth(p.design.width() + dw);
+            else
+                r.moveLeft(p.design.left() + dw);
+        }
+        if (p.locks.bottom) {
+            if (p.locks.top)
+                r.setHeight(p.design.height() + dh);
+            else
+                r.moveTop(p.design.top() + dh);
+        }
+        control->setGeometry(r);
+        if (auto* area = qobject_cast<DesktopTextArea*>(control)) area->KeepTextInsideWindow();
+    }
+}
+
+void QtWindow::RaiseOpening() {
+    std::exception_ptr failure;
+    for (DesktopTextArea* area : findChildren<DesktopTextArea*>()) {
+        try {
+            area->RaiseOpening();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    try {
+        Event_Opening();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void QtWindow::setVisible(bool visible) {
+    if (!visible || opened_) {
+        if (visible) closed_ = false;
+        QWidget::setVisible(visible);
+        return;
+    }
+    opened_ = true;
+    std::exception_ptr failure;
+    try {
+        RaiseOpening();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed opening still leaves the user a window to type into.
+    QWidget::setVisible(true);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) return;
+    closed_ = true;
+    std::exception_ptr failure;
+    for (DesktopTextArea* area : findChildren<DesktopTextArea*>()) {
+        try {
+            area->RaiseClosing();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    try {
+        Event_Closing();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    emit Closed();
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool QtWindow::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WindowActivate:
+            Event_Activated();
+            break;
+        case QEvent::WindowDeactivate:
+            Event_Deactivated();
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void QtWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        Event_Restored();
+}
+
+void QtWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    Graphics g(painter, width(), height());
+    std::vector<QRect> areas(event->region().begin(), event->region().end());
+    Event_Paint(g, areas);
+}
+
+}  // namespace platform

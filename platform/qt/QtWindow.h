@@ -1,0 +1,141 @@
+#pragma once
+// The base of the program's windows: a top-level QWidget that is also the window
+// geometry works on (DesktopWindow) and carries the native title-bar settings
+// (NativeWindow, reached through Handle()).
+//
+// Events are virtual functions with empty defaults, for subclasses to override:
+//   Event_Opening      once, just before the window is first shown (after the Opening
+//                      of each text area it holds)
+//   Event_Closing      when the window closes (after the Closing of each text area);
+//                      it cannot stop the closing
+//   Event_Restored     when the window comes back from being minimised
+//   Event_Paint        on every paint of the window's background, under the controls
+//   Event_Activated / Event_Deactivated   when the window gains or loses activation
+// An exception from Opening or Closing does not stop the window from showing or
+// closing; it is passed on afterwards, to the application's exception handling.
+//
+// Controls are placed with their design rectangle and edge locks (PlaceControl); a
+// resize keeps each locked edge at its distance from the window's edge.
+//
+// Title bar: the native settings are remembered and turned into Qt window flags. With
+// the title hidden, the content under the title bar and the title bar transparent the
+// window has no frame at all; each standard button that is hidden loses its flag.
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/DesktopWindow.h"
+
+namespace platform {
+
+class DesktopToolbar;
+class Graphics;
+
+struct EdgeLocks {
+    bool left = true;
+    bool top = true;
+    bool right = false;
+    bool bottom = false;
+};
+
+// NSWindow style-mask flag: the content view reaches under the title bar.
+inline constexpr uint64_t kFullSizeContentViewMask = 0x8000;
+
+class QtWindow : public QWidget, public DesktopWindow {
+    Q_OBJECT
+  public:
+    explicit QtWindow(QWidget* parent = nullptr);
+    ~QtWindow() override;
+
+    // DesktopWindow: Bounds and the four values are the window's content rectangle in
+    // global coordinates.
+    Rect Bounds() const override;
+    void SetBounds(const Rect& bounds) override;
+    int64_t Left() const override;
+    void SetLeft(int64_t left) override;
+    int64_t Top() const override;
+    void SetTop(int64_t top) override;
+    int64_t Width() const override;
+    void SetWidth(int64_t width) override;
+    int64_t Height() const override;
+    void SetHeight(int64_t height) override;
+    int64_t MinimumWidth() const override;
+    int64_t MinimumHeight() const override;
+    bool Resizeable() const override;
+    NativeWindow* Handle() override;
+
+    void SetResizeable(bool resizeable);
+    // The window type's flags (Qt::Tool, Qt::WindowStaysOnTopHint...); the title-bar
+    // flags are added to them.
+    void SetWindowType(Qt::WindowFlags type);
+    // Which standard buttons the design gives the window: 0 close, 1 minimise, 2 zoom.
+    void SetHasStandardButton(int kind, bool has);
+    // Repaints now (immediately) or at the next paint cycle.
+    void Refresh(bool immediately = true);
+
+    // Places control at design (window coordinates) and keeps the locked edges on resize.
+    void PlaceControl(QWidget* control, const QRect& design, EdgeLocks locks);
+
+    // Remembered title-bar settings, as the native calls left them.
+    int TitleVisibility() const { return titleVisibility_; }
+    uint64_t StyleMask() const { return styleMask_; }
+    bool TitlebarAppearsTransparent() const { return titlebarTransparent_; }
+    bool StandardButtonHidden(int kind) const;
+    void SetToolbar(DesktopToolbar* toolbar) { toolbar_ = toolbar; }
+
+    bool HasOpened() const { return opened_; }
+
+    void setVisible(bool visible) override;
+
+  signals:
+    // After the window has closed and its closing events have run.
+    void Closed();
+
+  protected:
+    virtual void Event_Opening() {}
+    virtual void Event_Closing() {}
+    virtual void Event_Restored() {}
+    virtual void Event_Paint(Graphics& g, const std::vector<QRect>& areas) {
+        (void)g;
+        (void)areas;
+    }
+    virtual void Event_Activated() {}
+    virtual void Event_Deactivated() {}
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    class Native;
+    friend class Native;
+
+    void ApplyTitleBarFlags();
+    void RaiseOpening();
+
+    struct Placement {
+        QRect design;
+        EdgeLocks locks;
+        QSize windowAtDesign;
+    };
+    std::vector<std::pair<QPointer<QWidget>, Placement>> placements_;
+
+    std::unique_ptr<Native> native_;
+    DesktopToolbar* toolbar_ = nullptr;
+    int titleVisibility_ = 0;
+    uint64_t styleMask_ = 0;
+    bool titlebarTransparent_ = false;
+    std::array<bool, 3> buttonHidden_{};
+    std::array<bool, 3> hasButton_{true, true, true};
+    Qt::WindowFlags type_ = Qt::Window;
+    bool resizeable_ = true;
+    bool opened_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,257 @@
+#include "tests/e2e/Harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+// The child's environment: ours with extra laid over it.
+std::vector<std::string> MergedEnvironment(const Env& extra) {
+    Env all;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : extra) all[k] = v;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : all) out.push_back(k + "=" + v);
+    return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (auto& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+// fork + exec with stdout to outFd (or /dev/null) and stderr to errFd (or inherited).
+// keepFd stays open in the child. Returns the child's pid.
+pid_t Spawn(std::vector<std::string> argv, const Env& extra, int outFd, int errFd,
+            int keepFd = -1) {
+    std::vector<std::string> env = MergedEnvironment(extra);
+    std::vector<char*> argp = Pointers(argv);
+    std::vector<char*> envp = Pointers(env);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        // Own process group, so that nothing reaches the test runner's terminal.
+        setpgid(0, 0);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(outFd >= 0 ? outFd : devnull, 1);
+        if (errFd >= 0) dup2(errFd, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keepFd) close(fd);
+        execvpe(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for pid at most timeout; its status (128 + signal when signalled) or nullopt.
+std::optional<int> WaitPid(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+            return -1;
+        }
+        if (r < 0) return -1;
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (!WaitPid(pid, 3s)) {
+        kill(pid, SIGKILL);
+        WaitPid(pid, 3s);
+    }
+}
+
+fs::path ArtifactDir() {
+    fs::path dir(SORVANE_E2E_ARTIFACTS);
+    fs::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+CommandResult Run(const std::vector<std::string>& argv, const Env& extra,
+                  std::chrono::milliseconds timeout) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = Spawn(argv, extra, fds[1], -1);
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    CommandResult result;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    std::optional<int> status;
+    while (true) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            result.output.append(buffer, size_t(n));
+            continue;
+        }
+        if (status) break;
+        status = WaitPid(pid, 0ms);
+        if (!status && std::chrono::steady_clock::now() >= end) {
+            Stop(pid);
+            break;
+        }
+        if (!status) std::this_thread::sleep_for(10ms);
+    }
+    close(fds[0]);
+    result.status = status.value_or(-1);
+    return result;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "sorvane-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+XServer::XServer(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                  "tcp", "-noreset"},
+                 {}, -1, -1, fds[1]);
+    close(fds[1]);
+    // Xvfb writes the display number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        Stop(pid_);
+        throw std::runtime_error("Xvfb did not start");
+    }
+    display_ = ":" + number;
+}
+
+XServer::~XServer() {
+    Stop(pid_);
+}
+
+Program::Program(const XServer& x, const Env& extra) {
+    for (const char* sub : {"config", "cache", "data", "runtime"})
+        fs::create_directories(home_.path() / sub);
+    fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
+    Env env{{"DISPLAY", x.Display()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", ConfigHome().string()},
+            {"XDG_CACHE_HOME", CacheHome().string()},
+            {"XDG_DATA_HOME", DataHome().string()},
+            {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
+    for (const auto& [k, v] : extra) env[k] = v;
+    const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_ = Spawn({SORVANE_BUNDLE_EXECUTABLE}, env, -1, err);
+    close(err);
+}
+
+Program::~Program() {
+    if (!status_) Stop(pid_);
+}
+
+std::optional<int> Program::WaitForExit(std::chrono::milliseconds timeout) {
+    if (!status_) status_ = WaitPid(pid_, timeout);
+    return status_;
+}
+
+bool Program::Running() {
+    return !WaitForExit(0ms).has_value();
+}
+
+std::string Program::Stderr() const {
+    std::ifstream in(home_.path() / "stderr.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string FindWindow(const XServer& x, pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const CommandResult r =
+            Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, x.ClientEnv(),
+                5s);
+        std::istringstream lines(r.output);
+        std::string first;
+        if (r.status == 0 && std::getline(lines, first) && !first.empty()) return first;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "no visible window of process " << pid;
+    return {};
+}
+
+void Focus(const XServer& x, const std::string& window) {
+    EXPECT_EQ(Run({"xdotool", "windowfocus", "--sync", window}, x.ClientEnv()).status, 0);
+}
+
+void Type(const XServer& x, const std::string& text) {
+    EXPECT_EQ(Run({"xdotool", "type", "--delay", "20", text}, x.ClientEnv()).status, 0);
+}
+
+void Key(const XServer& x, const std::string& keys) {
+    EXPECT_EQ(Run({"xdotool", "key", keys}, x.ClientEnv()).status, 0);
+}
+
+void Click(const XServer& x, const std::string& window, int px, int py) {
+    EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
+                   std::to_string(py), "click", "1"},
+                  x.ClientEnv())
+                  .status,
+              0);
+}
+
+fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name) {
+    const fs::path file = ArtifactDir() / (name + ".png");
+    const CommandResult r = Run({"import", "-window", window, file.string()}, x.ClientEnv());
+    EXPECT_EQ(r.status, 0) << "screenshot " << file;
+    return file;
+}
+
+Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height) {
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(left) + "+" + std::to_string(top);
+    const CommandResult r = Run({"convert", png.string(), "-crop", crop, "+repage", "-colorspace",
+                                 "Gray", "-format", "%[fx:minima] %[fx:maxima]", "info:"});
+    Intensity result;
+    std::istringstream in(r.output);
+    if (r.status != 0 || !(in >> result.darkest >> result.lightest))
+        ADD_FAILURE() << "cannot measure " << png << ": " << r.output;
+    return result;
+}
+
+}  // namespace e2e

@@ -1,0 +1,121 @@
+#pragma once
+// Helpers for end-to-end tests: a private Xvfb server per test, the bundle's program
+// started in it with temporary XDG folders and an environment the test extends,
+// xdotool to find, type into and click the window, ImageMagick for screenshots.
+//
+//   e2e::XServer x;                        // its own display, picked by Xvfb
+//   e2e::Program sorvane(x, {{"SORVANE_HOST_STATE", path}});
+//   std::string window = e2e::FindWindow(x, sorvane.Pid());
+//   e2e::Focus(x, window);
+//   e2e::Type(x, "text");
+//   e2e::Screenshot(x, window, "name");    // build/e2e-artifacts/name.png
+//   e2e::Click(x, window, 17, 12);
+//   std::optional<int> status = sorvane.WaitForExit(5s);
+//
+// Every process started here is ended by its own id when its owner goes.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
+
+struct CommandResult {
+    int status = -1;     // exit status; -1 when killed for taking too long or not started
+    std::string output;  // standard output
+};
+
+// Runs argv (no shell) with extra variables added to this process's environment and
+// waits at most timeout.
+CommandResult Run(const std::vector<std::string>& argv, const Env& extra = {},
+                  std::chrono::milliseconds timeout = 20s);
+
+// A folder removed with everything in it when the object goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// A private X server (Xvfb) on a free display.
+class XServer {
+  public:
+    explicit XServer(int width = 1280, int height = 800);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    // ":N"
+    const std::string& Display() const { return display_; }
+    // Extra environment for a client of this server.
+    Env ClientEnv() const { return {{"DISPLAY", display_}}; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The built program, started at construction with:
+//   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
+//   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
+//   (which may replace any of them).
+class Program {
+  public:
+    Program(const XServer& x, const Env& extra = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // The exit status once the process has ended within timeout; nullopt while it
+    // runs. A process ended by a signal gives 128 + the signal number.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    bool Running();
+
+    // The temporary folders the program was given.
+    fs::path ConfigHome() const { return home_.path() / "config"; }
+    fs::path CacheHome() const { return home_.path() / "cache"; }
+    fs::path DataHome() const { return home_.path() / "data"; }
+    // What the program wrote to standard error so far.
+    std::string Stderr() const;
+
+  private:
+    TempDir home_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The program's visible window (xdotool window id); fails the test when none appears
+// within timeout.
+std::string FindWindow(const XServer& x, pid_t pid, std::chrono::milliseconds timeout = 15s);
+// Gives the window the keyboard focus (there is no window manager to do it).
+void Focus(const XServer& x, const std::string& window);
+// Types text into the focused window.
+void Type(const XServer& x, const std::string& text);
+// Presses keys as xdotool names them ("Return", "alt+Return").
+void Key(const XServer& x, const std::string& keys);
+// Clicks the left button at (px, py) inside the window.
+void Click(const XServer& x, const std::string& window, int px, int py);
+// The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
+fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
+// Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
+struct Intensity {
+    double darkest = 1;
+    double lightest = 0;
+};
+Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height);
+
+}  // namespace e2e

@@ -1,0 +1,37 @@
+// The built program on a real X server: the strip appears, takes typing, and a click
+// on its picture ends the program normally.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
+    e2e::XServer x;
+    e2e::Program sorvane(x);
+    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+
+    // The text area's visible part: right of the separator, inside the 38-point strip.
+    const auto textArea = [](const e2e::fs::path& png) {
+        return e2e::MeasureIntensity(png, 40, 2, 400, 33);
+    };
+    const e2e::Intensity empty = textArea(e2e::Screenshot(x, window, "strip-empty"));
+    EXPECT_GT(empty.darkest, 0.9) << "the empty strip already shows something dark";
+
+    e2e::Focus(x, window);
+    e2e::Type(x, "Sorvane typing test");
+    const e2e::fs::path typed = e2e::Screenshot(x, window, "strip-typed");
+    EXPECT_LT(textArea(typed).darkest, 0.3) << "the typed text does not show";
+    EXPECT_TRUE(sorvane.Running());
+
+    // The picture at the left end: (10, 2) size 15 x 20.
+    e2e::Click(x, window, 17, 12);
+    const std::optional<int> status = sorvane.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+    EXPECT_EQ(*status, 0) << sorvane.Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The Qt controls and window base the program's window is made of: key and menu
+// hooks of the text area, the overlay seam, window events and the title-bar mapping.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/DesktopWindow.h"
+#include "platform/qt/DesktopCanvas.h"
+#include "platform/qt/DesktopTextArea.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtWindow.h"
+#include "platform/qt/TextOverlay.h"
+
+namespace {
+
+using platform::DesktopTextArea;
+using platform::QtWindow;
+
+TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString expected;
+        QString inserted;  // what the area adds when the hook declines
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, QString(QChar(13)), "\n"},
+        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), ""},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), ""},
+        {Qt::Key_Tab, Qt::NoModifier, QString(QChar(9)), "\t"},
+        {Qt::Key_A, Qt::NoModifier, "a", "a"},
+        {Qt::Key_Left, Qt::NoModifier, QString(QChar(28)), ""},
+        {Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)), ""},
+    };
+    for (const Case& c : cases) {
+        for (bool consume : {true, false}) {
+            SCOPED_TRACE("key " + std::to_string(int(c.key)) + " modifiers " +
+                         std::to_string(int(c.modifiers)) + (consume ? " consumed" : " declined"));
+            QWidget window;
+            auto* area = new DesktopTextArea(&window);
+            auto* other = new DesktopTextArea(&window);  // Tab must not move the focus here
+            (void)other;
+            window.show();
+            area->setFocus();
+            std::vector<QString> seen;
+            std::vector<QString> textAtKey;
+            area->KeyDown = [&](DesktopTextArea& a, const QString& key) {
+                seen.push_back(key);
+                textAtKey.push_back(a.Text());
+                return consume;
+            };
+            QTest::keyClick(area, c.key, c.modifiers);
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0], c.expected);
+            EXPECT_EQ(textAtKey[0], QString());
+            // Return with Alt or Control inserts nothing in a plain text edit; Tab
+            // inserts a tab rather than moving the focus to the other area.
+            EXPECT_EQ(area->Text(), consume ? QString() : c.inserted);
+        }
+    }
+}
+
+TEST(DesktopTextArea, WithoutHooksItIsAPlainTextEdit) {
+    DesktopTextArea area;
+    area.show();
+    QTest::keyClicks(&area, "ab");
+    QTest::keyClick(&area, Qt::Key_Return);
+    EXPECT_EQ(area.Text(), "ab\n");
+    area.RaiseOpening();
+    area.RaiseClosing();
+    EXPECT_FALSE(area.ContextualMenuChosen(nullptr));
+}
+
+class RecordingOverlay : public platform::TextOverlay {
+  public:
+    void paint(const QPlainTextEdit& view, QPainter& painter, const QRect& exposed) override {
+        views.push_back(&view);
+        rects.push_back(exposed);
+        painter.fillRect(QRect(0, 0, 4, 4), QColor(0xFF, 0x00, 0x80));
+    }
+    std::vector<const QPlainTextEdit*> views;
+    std::vector<QRect> rects;
+};
+
+TEST(DesktopTextArea, OverlayPaintsOverTheTextOnTheViewport) {
+    DesktopTextArea area;
+    area.resize(200, 60);
+    area.setFrameShape(QFrame::NoFrame);
+    area.SetText("\tsome text");
+    auto overlay = std::make_shared<RecordingOverlay>();
+    area.setTextOverlay(overlay);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const QImage image = area.grab().toImage();
+    ASSERT_FALSE(overlay->views.empty());
+    EXPECT_EQ(overlay->views.back(), &area);
+    EXPECT_FALSE(overlay->rects.back().isEmpty());
+    const QPoint origin = area.viewport()->mapTo(&area, QPoint(0, 0));
+    EXPECT_EQ(image.pixel(origin + QPoint(1, 1)) & 0xFFFFFF, 0xFF0080u);
+    EXPECT_NE(image.pixel(origin + QPoint(6, 6)) & 0xFFFFFF, 0xFF0080u);
+
+    overlay->views.clear();
+    area.setTextOverlay(nullptr);
+    area.grab();
+    EXPECT_TRUE(overlay->views.empty());
+}
+
+TEST(DesktopTextArea, PartAboveTheWindowBecomesAMargin) {
+    QWidget window;
+    window.resize(300, 38);
+    auto* area = new DesktopTextArea(&window);
+    area->setFrameShape(QFrame::NoFrame);
+    for (int top : {-30, -5, 0, 4}) {
+        area->setGeometry(10, top, 200, 67);
+        area->KeepTextInsideWindow();
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(area->viewport()->mapTo(&window, QPoint(0, 0)).y(), std::max(top, 0)) << top;
+    }
+}
+
+TEST(DesktopTextArea, ContextualMenuComesFromTheHookOrTheStandardItems) {
+    DesktopTextArea area;
+    area.SetText("text");
+    // No hook: the standard editing menu.
+    EXPECT_FALSE(area.BuildContextualMenu({1, 1})->actions().isEmpty());
+
+    QPoint asked;
+    area.ConstructContextualMenu = [&](DesktopTextArea&, QMenu& base, int x, int y) {
+        asked = {x, y};
+        base.addAction("first")->setData(7);
+        base.addSeparator();
+        base.addMenu("sub")->addAction("inner")->setData(14);
+        return false;
+    };
+    std::unique_ptr<QMenu> menu = area.BuildContextualMenu({5, 9});
+    EXPECT_EQ(asked, QPoint(5, 9));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(), "first");
+
+    std::vector<int> chosen;
+    area.ContextualMenuItemSelected = [&](DesktopTextArea&, QAction* item) {
+        chosen.push_back(item->data().toInt());
+        return true;
+    };
+    EXPECT_TRUE(area.ContextualMenuChosen(menu->actions()[0]));
+    EXPECT_EQ(chosen, std::vector<int>{7});
+
+    // A hook that adds nothing leaves the standard menu.
+    area.ConstructContextualMenu = [](DesktopTextArea&, QMenu&, int, int) { return true; };
+    menu = area.BuildContextualMenu({1, 1});
+    EXPECT_NE(menu->actions().size(), 0);
+    EXPECT_NE(menu->actions()[0]->text(), "first");
+}
+
+// A window that writes down its events.
+class EventWindow : public QtWindow {
+  public:
+    EventWindow() {
+        resize(300, 38);
+        area = new DesktopTextArea(this);
+        area->Opening = [this](DesktopTextArea&) { log.push_back("area opening"); };
+        area->Closing = [this](DesktopTextArea&) { log.push_back("area closing"); };
+    }
+    std::vector<std::string> log;
+    DesktopTextArea* area;
+    bool failOpening = false;
+    bool failClosing = false;
+
+  protected:
+    void Event_Opening() override {
+        log.push_back("opening");
+        if (failOpening) throw std::runtime_error("opening failed");
+    }
+    void Event_Closing() override {
+        log.push_back("closing");
+        if (failClosing) throw std::runtime_error("closing failed");
+    }
+    void Event_Restored() override { log.push_back("restored"); }
+    void Event_Activated() override { log.push_back("activated"); }
+    void Event_Deactivated() override { log.push_back("deactivated"); }
+};
+
+TEST(QtWindow, OpeningRunsOnceBeforeTheFirstShowAndClosingOnce) {
+    EventWindow w;
+    bool visibleAtOpening = true;
+    w.area->Opening = [&](DesktopTextArea&) {
+        visibleAtOpening = w.isVisible();
+        w.log.push_back("area opening");
+    };
+    w.show();
+    w.hide();
+    w.show();
+    EXPECT_FALSE(visibleAtOpening);
+    w.close();
+    w.close();
+    const std::vector<std::string> expected{"area opening", "opening", "area closing", "closing"};
+    EXPECT_EQ(w.log, expected);
+}
+
+TEST(QtWindow, AFailingOpeningOrClosingStillShowsOrClosesAndPassesTheErrorOn) {
+    EventWindow w;
+    w.failOpening = true;
+    EXPECT_THROW(w.show(), std::runtime_error);
+    EXPECT_TRUE(w.isVisible());
+
+    w.failClosing = true;
+    int closed = 0;
+    QObject::connect(&w, &QtWindow::Closed, [&] { ++closed; });
+    // Through the event system the App's boundary takes the exception; the window goes.
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(w.log.back(), "closing");
+    QApplication::processEvents();
+}
+
+TEST(QtWindow, ActivationAndRestoreReachTheEvents) {
+    EventWindow w;
+    w.show();
+    w.log.clear();
+    QEvent activate(QEvent::WindowActivate);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&w, &activate);
+    QApplication::sendEvent(&w, &deactivate);
+    w.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowNoState);
+    w.setWindowState(Qt::WindowMaximized);
+    const std::vector<std::string> expected{"activated", "deactivated", "restored"};
+    EXPECT_EQ(w.log, expected);
+}
+
+TEST(QtWindow, TitleBarSettingsBecomeWindowFlags) {
+    QtWindow w;
+    w.SetWindowType(Qt::Tool | Qt::WindowStaysOnTopHint);
+    w.SetHasStandardButton(1, false);
+    w.SetHasStandardButton(2, false);
+    auto* toolbar = new platform::DesktopToolbar(&w);
+    platform::NativeWindow& native = *w.Handle();
+    EXPECT_EQ(native.toolbar(), nullptr);
+    w.SetToolbar(toolbar);
+
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    // The title-bar steps, as the program makes them.
+    native.setTitleVisibility(1);
+    native.setStyleMask(native.styleMask() | 0x8000 | 0x40000);
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::FramelessWindowHint)) << "title bar still opaque";
+    native.setTitlebarAppearsTransparent(true);
+    ASSERT_NE(native.toolbar(), nullptr);
+    native.toolbar()->setShowsBaselineSeparator(false);
+    native.toolbar()->setDisplayMode(1);
+    for (int kind : {1, 2, 0}) native.standardWindowButton(kind)->setHidden(true);
+
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.TitleVisibility(), 1);
+    EXPECT_EQ(w.StyleMask(), uint64_t(1 | 2 | 8 | 0x8000 | 0x40000));
+    EXPECT_TRUE(w.TitlebarAppearsTransparent());
+    EXPECT_FALSE(toolbar->ShowsBaselineSeparator());
+    EXPECT_EQ(toolbar->DisplayMode(), 1);
+    for (int kind : {0, 1, 2}) EXPECT_TRUE(w.StandardButtonHidden(kind)) << kind;
+    EXPECT_EQ(native.standardWindowButton(3), nullptr);
+
+    // With the title bar back, the hidden close button stays away.
+    native.setTitlebarAppearsTransparent(false);
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
+TEST(QtWindow, ChangingTheLookOfAShownWindowKeepsItShownInPlace) {
+    QtWindow w;
+    w.setGeometry(40, 50, 300, 38);
+    w.show();
+    w.Handle()->setTitleVisibility(1);
+    w.Handle()->setStyleMask(w.Handle()->styleMask() | 0x8000);
+    w.Handle()->setTitlebarAppearsTransparent(true);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.geometry(), QRect(40, 50, 300, 38));
+}
+
+TEST(QtWindow, BoundsAndSidesReadBackWhatWasSet) {
+    QtWindow w;
+    w.setMinimumSize(200, 38);
+    w.SetBounds({100.9, 200.2, 640, 48});
+    EXPECT_EQ(w.geometry(), QRect(100, 200, 640, 48));
+    const platform::Rect b = w.Bounds();
+    EXPECT_EQ(b.Left, 100);
+    EXPECT_EQ(b.Bottom(), 248);
+    w.SetLeft(7);
+    w.SetTop(9);
+    w.SetWidth(300);
+    w.SetHeight(40);
+    EXPECT_EQ(w.geometry(), QRect(7, 9, 300, 40));
+    EXPECT_EQ(w.MinimumWidth(), 200);
+    EXPECT_EQ(w.MinimumHeight(), 38);
+}
+
+TEST(QtWindow, ScreenIsTheScreenHoldingTheWindowOrNone) {
+    platform::QtScreenList screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    const std::vector<platform::NativeScreenId> ids = screens.NativeScreens();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids[0], primary);
+    const QRect available = primary->availableGeometry();
+    const std::optional<platform::Screen> first = screens.ScreenAt(0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->AvailableLeft, available.x());
+    EXPECT_EQ(first->AvailableWidth, available.width());
+    EXPECT_EQ(first->AvailableHeight, available.height());
+    EXPECT_FALSE(screens.ScreenAt(int64_t(ids.size())).has_value());
+    EXPECT_FALSE(screens.ScreenAt(-1).has_value());
+
+    QtWindow w;
+    w.setGeometry(available.x() + 10, available.y() + 10, 300, 38);
+    EXPECT_EQ(w.Handle()->screen(), primary);
+    w.setGeometry(-50000, -50000, 300, 38);
+    EXPECT_EQ(w.Handle()->screen(), nullptr);
+}
+
+TEST(DesktopCanvas, ReportsThePressPositionAndDrawsItsBackdrop) {
+    platform::DesktopCanvas canvas;
+    canvas.resize(15, 20);
+    std::vector<QPoint> presses;
+    canvas.MouseDown = [&](platform::DesktopCanvas&, int x, int y) {
+        presses.push_back({x, y});
+        return true;
+    };
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(3, 17));
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0], QPoint(3, 17));
+
+    QImage red(30, 40, QImage::Format_ARGB32);
+    red.fill(QColor(0xFF, 0, 0));
+    red.setDevicePixelRatio(2);
+    canvas.SetBackdrop(std::make_shared<const QImage>(red));
+    const QImage drawn = canvas.grab().toImage();
+    EXPECT_EQ(drawn.pixel(7, 10) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(drawn.pixel(14, 19) & 0xFFFFFF, 0xFF0000u);
+}
+
+}  // namespace
