@@ -218,6 +218,29 @@ TEST_F(SubstituteGlyphOverlayTest, FollowsEditsAndTheViewsFont) {
     onlyInCells(6, 8);
 }
 
+// A line far wider than the view, scrolled sideways: only its visible stretch is
+// searched for invisibles, and that stretch must be the one on screen.
+TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString text;
+    while (text.size() < 3000) text += QString::fromUtf8("ab\u3000");
+    edit.setPlainText(text);
+    edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum() / 2);
+    const QImage image = picture();
+
+    int seen = 0, inCells = 0;
+    for (int at = 2; at < text.size(); at += 3) {
+        const QRect cell = Cell(edit, at);
+        if (!image.rect().contains(cell)) continue;
+        ++seen;
+        const int pink = PinkIn(image, cell);
+        EXPECT_GT(pink, 10) << "ideographic space at " << at;
+        inCells += pink;
+    }
+    EXPECT_GE(seen, 5);
+    EXPECT_EQ(PinkIn(image, image.rect()), inCells);
+}
+
 TEST_F(SubstituteGlyphOverlayTest, NewFontSizeIsDrawnAtOnce) {
     edit.setPlainText(QString::fromUtf8("a\u3000b"));
     const int small = PinkIn(picture(), edit.viewport()->rect());
