@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const platform::RGBAColor kPink{255, 45, 85, 255};
+const platform::RGBAColor kPink = platform::kSystemPink;
 
 fs::path BuiltResources() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() /
