@@ -1,0 +1,180 @@
+// The stand-in host must refuse every script that is not exactly one of the
+// program's own, or a fault in a script the program builds would go unnoticed.
+#include <gtest/gtest.h>
+
+#include "host/InDesign.h"
+#include "platform/Processes.h"
+#include "platform/ScriptEngine.h"
+#include "platform/ToolRunner.h"
+
+#ifdef SORVANE_TEST_BUNDLE_MACOS
+#include "tests/fakes/StandInHostState.h"
+
+namespace {
+
+using Json = StandInHostState::Json;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The template with its placeholders filled in turn.
+std::string Fill(std::string_view pattern, const std::vector<std::string>& fills) {
+    std::string script(pattern);
+    size_t from = 0;
+    for (const auto& fill : fills) {
+        from = script.find("XXX", from);
+        script.replace(from, 3, fill);
+        from += fill.size();
+    }
+    return script;
+}
+
+class StandInHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Json state = StandInHostState::DefaultState();
+        state["processes"] = Json::array(
+            {Json{{"bundleID", "com.adobe.InDesign"},
+                  {"path", "/A \"B\" \\C.app/Contents/MacOS/I"}},
+             Json{{"bundleID", "com.adobe.InDesign"}, {"path", "/Other.app/Contents/MacOS/I"}},
+             Json{{"bundleID", "com.apple.finder"},
+                  {"path", "/Finder.app/Contents/MacOS/Finder"}}});
+        host.Write(state);
+    }
+
+    static bool Compiles(const std::string& source) {
+        return platform::DefaultScriptEngine().NewScript(source)->Compile();
+    }
+
+    StandInHostState host{SORVANE_TEST_BUNDLE_MACOS};
+    const std::string path = "/A \"B\" \\C.app";
+    const std::string once = InDesign::EscapeHostPath(path);
+    const std::string twice = InDesign::EscapeHostPath(once);
+};
+
+TEST_F(StandInHost, CompilesOnlyTheProgramsScripts) {
+    const std::string selection = Fill(InDesign::SelectionCheckScript, {once});
+    const std::string insert = Fill(InDesign::InsertTextScript, {twice, once});
+    const std::string old = Fill(InDesign::InsertTextScriptOld, {once});
+    const std::string document = InDesign::DocumentCheckScript(once);
+    for (const auto& source : {selection, insert, old, document})
+        EXPECT_TRUE(Compiles(source)) << source;
+
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {"a TAB missing", Replace(selection, "\t\treturn false", "\treturn false")},
+        {"a line end added", selection + "\n"},
+        {"the last line end missing", insert.substr(0, insert.size() - 1)},
+        {"the path not escaped", Fill(InDesign::SelectionCheckScript, {path})},
+        {"quotes escaped, backslashes not", InDesign::DocumentCheckScript("/A \\\"B\\\" \\C.app")},
+        {"inner path escaped once only", Fill(InDesign::InsertTextScript, {once, once})},
+        {"outer path escaped twice", Fill(InDesign::InsertTextScript, {twice, twice})},
+        {"inner and outer name different hosts",
+         Fill(InDesign::InsertTextScript, {"/Other.app", once})},
+        {"an escape the program never writes", InDesign::DocumentCheckScript("/Other\\u.app")},
+        {"the executable, not the bundle",
+         InDesign::DocumentCheckScript("/Other.app/Contents/MacOS/I")},
+        {"a bundle that is not the host", InDesign::DocumentCheckScript("/Finder.app")},
+        {"no path", InDesign::DocumentCheckScript("")},
+        {"a host that is not running", InDesign::DocumentCheckScript("/Gone.app")},
+        {"another statement", Replace(old, "to myText", "to \"hello\"")},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(Compiles(c.source)) << c.name << "\n" << c.source;
+    EXPECT_TRUE(Compiles(InDesign::DocumentCheckScript("/Other.app")));
+}
+
+TEST_F(StandInHost, PropertyMyText) {
+    const std::string old = Fill(InDesign::InsertTextScriptOld, {once});
+    auto script = platform::DefaultScriptEngine().NewScript(old);
+    EXPECT_FALSE(script->SetPropertyString("myText", "x")) << "set before compiling";
+    ASSERT_TRUE(script->Compile());
+    EXPECT_FALSE(script->SetPropertyString("yourText", "x"));
+    EXPECT_FALSE(script->SetPropertyString("myText", "\xC0\xAF"));      // overlong "/"
+    EXPECT_FALSE(script->SetPropertyString("myText", "\xED\xA0\x80"));  // a surrogate
+    EXPECT_TRUE(script->SetPropertyString("myText", "\xF0\x9F\x98\x80"));
+    auto check =
+        platform::DefaultScriptEngine().NewScript(Fill(InDesign::SelectionCheckScript, {once}));
+    ASSERT_TRUE(check->Compile());
+    EXPECT_FALSE(check->SetPropertyString("myText", "x")) << "declares no such property";
+
+    // Left unset, the property keeps the value the script declares.
+    auto unset = platform::DefaultScriptEngine().NewScript(old);
+    EXPECT_FALSE(unset->Execute().error);
+    EXPECT_EQ(host.Read()["contents"], "ZZZ");
+}
+
+TEST_F(StandInHost, HostGoneBetweenCompileAndRun) {
+    auto script = platform::DefaultScriptEngine().NewScript(InDesign::DocumentCheckScript(once));
+    ASSERT_TRUE(script->Compile());
+    host.Remove();
+    const platform::ScriptResult result = script->Execute();
+    ASSERT_TRUE(result.error);
+    EXPECT_FALSE(result.BooleanValue());
+}
+
+TEST_F(StandInHost, BrokenStateFileIsNoHost) {
+    const std::vector<std::string> files = {
+        "{not json",
+        "[]",
+        R"({"processes": [{"bundleID": "com.adobe.InDesign"}], "frontmost": 0})",
+        R"({"processes": [], "frontmost": 0})",
+        R"({"processes": [{"bundleID": "com.adobe.InDesign", "path": "/I.app/Contents/MacOS/I"}],
+            "frontmost": 0, "documents": -1})",
+    };
+    for (const auto& bytes : files) {
+        SCOPED_TRACE(bytes);
+        host.WriteBytes(bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::Processes().Running().size(), 1u);
+        EXPECT_EQ(platform::Processes().Frontmost()->bundleID, "com.velmora.Sorvane");
+        const std::string complaint = testing::internal::GetCapturedStderr();
+        EXPECT_NE(complaint.find(host.file().string()), std::string::npos) << complaint;
+
+        const platform::ToolRun run = platform::RunTool(
+            platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript("/I.app")});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.output.find(host.file().string()), std::string::npos) << run.output;
+        EXPECT_EQ(host.Bytes(), bytes) << "the file was changed";
+    }
+}
+
+TEST_F(StandInHost, ScriptTool) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // for status 0; otherwise a message is all that is asked
+    };
+    const std::string document = InDesign::DocumentCheckScript(once);
+    const std::vector<Case> cases = {
+        {"document check", {"-e", document}, 0, "true\n"},
+        {"unknown script", {"-e", "return true"}, 1, ""},
+        {"no running host at the path", {"-e", InDesign::DocumentCheckScript("/Gone.app")}, 1, ""},
+        {"no -e", {document}, 1, ""},
+        {"two scripts", {"-e", document, "-e", document}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), c.arguments);
+        EXPECT_EQ(run.exitStatus, c.status);
+        if (c.status == 0)
+            EXPECT_EQ(run.output, c.output);
+        else
+            EXPECT_FALSE(run.output.empty());
+    }
+    Json state = host.Read();
+    state["documents"] = 0;
+    host.Write(state);
+    const platform::ToolRun none = platform::RunTool(platform::ScriptToolPath(), {"-e", document});
+    EXPECT_EQ(none.exitStatus, 0);
+    EXPECT_EQ(none.output, "false\n");
+}
+
+}  // namespace
+#endif
