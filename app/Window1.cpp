@@ -72,6 +72,7 @@ void Window1::CreateControls0() {
     textArea1_->setReadOnly(false);
     textArea1_->setPlaceholderText(QString());
     textArea1_->setToolTip(QString());
+    textArea1_->SetHideSelection(true);
     textArea1_->Opening = [this](platform::DesktopTextArea& area) { TextArea1_Opening(area); };
 
     canvas1_ = new platform::DesktopCanvas(this);
