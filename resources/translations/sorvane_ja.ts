@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>LocalizedMenu</name>
+    <message>
+        <source>LocalizedMenu.kFile</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kFileClose</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kEdit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kCut</source>
+        <translation>カット</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kCopy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kPaste</source>
+        <translation>ペースト</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kDelete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kSelectAll</source>
+        <translation>すべてを選択</translation>
+    </message>
+    <message>
+        <source>LocalizedMenu.kFind</source>
+        <translation>検索...</translation>
+    </message>
+</context>
+<context>
+    <name>RegExCorvel</name>
+    <message>
+        <source>RegExCorvel.kAlert_Metacharacters</source>
+        <translation>メタ文字 ^ $ \b は単独では使えません。</translation>
+    </message>
+</context>
+</TS>
