@@ -1,6 +1,7 @@
 #include "platform/qt/DesktopTextArea.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -30,13 +31,10 @@ QColor DesktopTextArea::BackgroundColor() const {
 }
 
 void DesktopTextArea::SetBackgroundColor(const QColor& color) {
-    // Paint code sets the colours on every paint; an unchanged palette must not
-    // schedule another paint.
-    if (BackgroundColor() == color && viewport()->palette().color(QPalette::Base) == color) return;
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
+    ChangePalette([&](QPalette& p) {
+        p.setColor(QPalette::Base, color);
+        p.setColor(QPalette::Window, color);
+    });
 }
 
 QColor DesktopTextArea::TextColor() const {
@@ -44,10 +42,27 @@ QColor DesktopTextArea::TextColor() const {
 }
 
 void DesktopTextArea::SetTextColor(const QColor& color) {
-    if (TextColor() == color) return;
+    ChangePalette([&](QPalette& p) { p.setColor(QPalette::Text, color); });
+}
+
+void DesktopTextArea::SetHideSelection(bool hide) {
+    hideSelection_ = hide;
+    ChangePalette([](QPalette&) {});
+}
+
+void DesktopTextArea::ChangePalette(const std::function<void(QPalette&)>& change) {
     QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
+    change(p);
+    // An inactive window paints its selection in the Inactive group's colours: the
+    // area's own colours hide it, the style's show it.
+    const QPalette style = QApplication::palette(this);
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               hideSelection_ ? p.color(QPalette::Active, QPalette::Base)
+                              : style.color(QPalette::Inactive, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               hideSelection_ ? p.color(QPalette::Active, QPalette::Text)
+                              : style.color(QPalette::Inactive, QPalette::HighlightedText));
+    if (p != palette()) setPalette(p);
 }
 
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {

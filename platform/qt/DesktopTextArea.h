@@ -54,6 +54,9 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // While true the selection is not shown when the area's window is inactive.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool hide);
 
     // Drawn over the text after each paint of it; nullptr removes it.
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
@@ -89,8 +92,14 @@ class DesktopTextArea : public QPlainTextEdit {
     void KeepTextInsideWindow();
 
   private:
+    // Applies change to a copy of the palette and sets it only when it differs: paint
+    // code sets the colours on every paint, and an unchanged palette must not schedule
+    // another paint.
+    void ChangePalette(const std::function<void(QPalette&)>& change);
+
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
+    bool hideSelection_ = false;
 };
 
 }  // namespace platform
