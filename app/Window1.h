@@ -3,6 +3,7 @@
 // with the settings picture at its left end and the text area filling the rest.
 #include <vector>
 
+#include "app/MyPopover.h"
 #include "app/MyToolbar.h"
 #include "platform/qt/DesktopCanvas.h"
 #include "platform/qt/DesktopTextArea.h"
@@ -22,6 +23,7 @@ class Window1 : public platform::QtWindow {
     platform::DesktopTextArea* TextArea1() const { return textArea1_; }
     platform::DesktopCanvas* Canvas1() const { return canvas1_; }
     MyToolbar* MyToolbar1() const { return myToolbar1_; }
+    MyPopover& MyPopover1() { return myPopover1_; }
 
     // Control events.
     void TextArea1_Opening(platform::DesktopTextArea& area);
@@ -40,6 +42,7 @@ class Window1 : public platform::QtWindow {
     MyToolbar* myToolbar1_ = nullptr;
     platform::DesktopTextArea* textArea1_ = nullptr;
     platform::DesktopCanvas* canvas1_ = nullptr;
+    MyPopover myPopover1_;
 
     // Whether the window is active, as the activation events last said.
     bool IsActive = false;
