@@ -70,6 +70,20 @@ void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
     viewport()->update();
 }
 
+namespace {
+// The document keeps its paragraph ends as U+2029; everything else is the text as typed.
+QString WithLineFeeds(QString text) {
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+}  // namespace
+
+QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
+
+QString DesktopTextArea::SelectedText() const {
+    return WithLineFeeds(textCursor().selectedText());
+}
+
 void DesktopTextArea::replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout) {
     layout_ = std::move(layout);
     setTextOverlay(layout_ ? std::make_shared<SubstituteGlyphOverlay>(layout_) : nullptr);
@@ -127,6 +141,15 @@ bool DesktopTextArea::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress && KeyDown) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!IsModifierKey(*key) && KeyDown(*this, KeyText(*key))) {
+            key->accept();
+            return true;
+        }
+        // Option-Return is a line break like Return alone (QPlainTextEdit would drop it).
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (isReturn && modifiers == Qt::AltModifier && !isReadOnly()) {
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
             key->accept();
             return true;
         }

@@ -47,8 +47,12 @@ class DesktopTextArea : public QPlainTextEdit {
     void RaiseOpening();
     void RaiseClosing();
 
+    // The text exactly as typed, lines joined by LF. (QPlainTextEdit's own plain-text
+    // view turns no-break spaces into spaces, which would change what is sent and saved.)
+    QString Text() const;
+    // The selected text, the same way.
+    QString SelectedText() const;
     // Text and colours as the window's code sets them.
-    QString Text() const { return toPlainText(); }
     void SetText(const QString& text) { setPlainText(text); }
     QColor BackgroundColor() const;
     void SetBackgroundColor(const QColor& color);

@@ -33,7 +33,7 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
     };
     const Case cases[] = {
         {Qt::Key_Return, Qt::NoModifier, QString(QChar(13)), "\n"},
-        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), ""},
+        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), "\n"},
         {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), ""},
         {Qt::Key_Tab, Qt::NoModifier, QString(QChar(9)), "\t"},
         {Qt::Key_A, Qt::NoModifier, "a", "a"},
@@ -66,6 +66,26 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
             EXPECT_EQ(area->Text(), consume ? QString() : c.inserted);
         }
     }
+}
+
+TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
+    // No-break spaces, tabs, line separators and ideographic spaces survive; paragraph
+    // ends read as LF, typed or set.
+    const QString text = QString::fromUtf8("a\u00A0b\tc\u3000d\ne\u2028f");
+    DesktopTextArea area;
+    area.SetText(text);
+    EXPECT_EQ(area.Text(), text);
+    area.selectAll();
+    EXPECT_EQ(area.SelectedText(), text);
+
+    DesktopTextArea typed;
+    typed.KeyDown = [](DesktopTextArea&, const QString&) { return false; };
+    typed.show();
+    QTest::keyClicks(&typed, QString::fromUtf8("x\u00A0y"));
+    QTest::keyClick(&typed, Qt::Key_Return);
+    QTest::keyClick(&typed, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(&typed, "z");
+    EXPECT_EQ(typed.Text(), QString::fromUtf8("x\u00A0y\n\nz"));
 }
 
 TEST(DesktopTextArea, WithoutHooksItIsAPlainTextEdit) {
