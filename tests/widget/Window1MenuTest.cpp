@@ -35,7 +35,7 @@ class Window1Menu : public ::testing::Test {
 TEST_F(Window1Menu, TheAppAndTheStripHoldTheSameMenuBar) {
     ASSERT_NE(TheApp().MenuBar(), nullptr);
     EXPECT_EQ(TheApp().MenuBar(), GetMainMenuBar());
-    EXPECT_EQ(window->MenuBar(), TheApp().MenuBar());
+    ASSERT_EQ(window->MenuBar(), TheApp().MenuBar());
     // The strip's item accessors reach the rows of that bar.
     EXPECT_EQ(window->FileClose(), GetMainMenuBar()->Child("FileMenu")->Child("FileClose"));
     EXPECT_EQ(window->EditFind()->Shortcut(), "Cmd+F");
