@@ -66,8 +66,14 @@ void App::ShowAbout() {
 int App::Run() {
     QTimer::singleShot(0, this, [this] { Event_Opening(); });
     QTimer::singleShot(0, this, [this] {
-        Window1& window = Window1::Instance();
-        WatchWindow(&window);
+        try {
+            WatchWindow(&Window1::Instance());
+        } catch (...) {
+            // A failed opening still shows the window; closing it must still end the
+            // program once the error has been reported.
+            if (Window1* window = Window1::Existing()) WatchWindow(window);
+            throw;
+        }
     });
     const int status = exec();
     delete Window1::Existing();

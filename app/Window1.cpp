@@ -63,7 +63,7 @@ void Window1::Layout() {
     resize(600, 38);
     setMinimumSize(200, 38);
     setMaximumSize(32000, 32000);
-    // Types 7: a floating tool window, which on macOS takes typing without activating
+    // Type 7: a floating tool window, which on macOS takes typing without activating
     // the program. X11 has no such window; there it is activated when clicked.
     SetWindowType(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowTitle(QString());
@@ -96,6 +96,7 @@ void Window1::CreateControls0() {
     textArea1_->setReadOnly(false);
     textArea1_->setPlaceholderText(QString());
     textArea1_->setToolTip(QString());
+    textArea1_->SetHideSelection(true);
     textArea1_->Opening = [this](platform::DesktopTextArea& area) { TextArea1_Opening(area); };
     // Undo, Redo, Select All and Find of the menu bar act on the text area.
     platform::qt::AttachTextAreaResponder(*textArea1_);
@@ -110,6 +111,9 @@ void Window1::CreateControls0() {
     };
 
     setTabOrder(textArea1_, canvas1_);
+
+    // The rect form of the popover writes in the text area's current font.
+    myPopover1_.editorFontName = [this] { return textArea1_->font().family(); };
 }
 
 void Window1::TextArea1_Opening(platform::DesktopTextArea& area) {

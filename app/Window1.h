@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/MyPopover.h"
 #include "app/MyToolbar.h"
 #include "platform/MenuItem.h"
 #include "platform/qt/DesktopCanvas.h"
@@ -24,6 +25,7 @@ class Window1 : public platform::QtWindow {
     platform::DesktopTextArea* TextArea1() const { return textArea1_; }
     platform::DesktopCanvas* Canvas1() const { return canvas1_; }
     MyToolbar* MyToolbar1() const { return myToolbar1_; }
+    MyPopover& MyPopover1() { return myPopover1_; }
 
     // The window's menu bar (the application's one MainMenuBar) and its items by name.
     std::shared_ptr<platform::DesktopMenuBar> MenuBar() const;
@@ -90,6 +92,7 @@ class Window1 : public platform::QtWindow {
     MyToolbar* myToolbar1_ = nullptr;
     platform::DesktopTextArea* textArea1_ = nullptr;
     platform::DesktopCanvas* canvas1_ = nullptr;
+    MyPopover myPopover1_;
 
     // Whether the window is active, as the activation events last said.
     bool IsActive = false;

@@ -1,12 +1,15 @@
 #include "platform/qt/DesktopTextArea.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
 
+#include "platform/SubstituteGlyphLayout.h"
+#include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
 
 namespace platform {
@@ -28,13 +31,10 @@ QColor DesktopTextArea::BackgroundColor() const {
 }
 
 void DesktopTextArea::SetBackgroundColor(const QColor& color) {
-    // Paint code sets the colours on every paint; an unchanged palette must not
-    // schedule another paint.
-    if (BackgroundColor() == color && viewport()->palette().color(QPalette::Base) == color) return;
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
+    ChangePalette([&](QPalette& p) {
+        p.setColor(QPalette::Base, color);
+        p.setColor(QPalette::Window, color);
+    });
 }
 
 QColor DesktopTextArea::TextColor() const {
@@ -42,15 +42,37 @@ QColor DesktopTextArea::TextColor() const {
 }
 
 void DesktopTextArea::SetTextColor(const QColor& color) {
-    if (TextColor() == color) return;
+    ChangePalette([&](QPalette& p) { p.setColor(QPalette::Text, color); });
+}
+
+void DesktopTextArea::SetHideSelection(bool hide) {
+    hideSelection_ = hide;
+    ChangePalette([](QPalette&) {});
+}
+
+void DesktopTextArea::ChangePalette(const std::function<void(QPalette&)>& change) {
     QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
+    change(p);
+    // An inactive window paints its selection in the Inactive group's colours: the
+    // area's own colours hide it, the style's show it.
+    const QPalette style = QApplication::palette(this);
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               hideSelection_ ? p.color(QPalette::Active, QPalette::Base)
+                              : style.color(QPalette::Inactive, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               hideSelection_ ? p.color(QPalette::Active, QPalette::Text)
+                              : style.color(QPalette::Inactive, QPalette::HighlightedText));
+    if (p != palette()) setPalette(p);
 }
 
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
     overlay_ = std::move(overlay);
     viewport()->update();
+}
+
+void DesktopTextArea::replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout) {
+    layout_ = std::move(layout);
+    setTextOverlay(layout_ ? std::make_shared<SubstituteGlyphOverlay>(layout_) : nullptr);
 }
 
 QString DesktopTextArea::KeyText(const QKeyEvent& event) {

@@ -28,6 +28,7 @@ class QKeyEvent;
 
 namespace platform {
 
+class SubstituteGlyphLayout;
 class TextOverlay;
 
 class DesktopTextArea : public QPlainTextEdit {
@@ -53,10 +54,19 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // While true the selection is not shown when the area's window is inactive.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool hide);
 
     // Drawn over the text after each paint of it; nullptr removes it.
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
     const std::shared_ptr<TextOverlay>& textOverlay() const { return overlay_; }
+
+    // The substitute-glyph layout the view draws with: replacing it installs a painter
+    // for it as the overlay; null removes both. The layout is shared, so a change to it
+    // (its font, its show switch) shows at the next paint.
+    void replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout);
+    const std::shared_ptr<SubstituteGlyphLayout>& layoutManager() const { return layout_; }
 
     // The contextual menu for a request at pos (viewport coordinates), built as the
     // class comment says; the caller shows it. Never null.
@@ -82,7 +92,14 @@ class DesktopTextArea : public QPlainTextEdit {
     void KeepTextInsideWindow();
 
   private:
+    // Applies change to a copy of the palette and sets it only when it differs: paint
+    // code sets the colours on every paint, and an unchanged palette must not schedule
+    // another paint.
+    void ChangePalette(const std::function<void(QPalette&)>& change);
+
     std::shared_ptr<TextOverlay> overlay_;
+    std::shared_ptr<SubstituteGlyphLayout> layout_;
+    bool hideSelection_ = false;
 };
 
 }  // namespace platform

@@ -6,9 +6,10 @@
 #include "platform/MessageBox.h"
 
 class MsgBoxRecorder {
-public:
+  public:
     MsgBoxRecorder() {
-        previous_ = platform::SetMsgBoxHandler([this](const std::string& text) { shown.push_back(text); });
+        previous_ =
+            platform::SetMsgBoxHandler([this](const std::string& text) { shown.push_back(text); });
     }
     ~MsgBoxRecorder() { platform::SetMsgBoxHandler(previous_); }
     MsgBoxRecorder(const MsgBoxRecorder&) = delete;
@@ -16,6 +17,6 @@ public:
 
     std::vector<std::string> shown;
 
-private:
+  private:
     platform::MsgBoxHandler previous_;
 };

@@ -1,8 +1,7 @@
-#include "text/RegExCorvel.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/fakes/MsgBoxRecorder.h"
+#include "text/RegExCorvel.h"
 
 namespace {
 
@@ -19,10 +18,14 @@ TEST(RegExCorvelMach, Table) {
         {"12af", "[^\\dA-F]", 0, true, true},
         {"12G", "[^\\dA-F]", 0, false, true},
         {"abc", "a", 1, true, false},
-        {"\xC3\xA9" "a", "a", 1, true, true},  // start 1 is byte 2
-        {"\xC3\xA9" "a", "a", 2, true, false},
-        {"abc", "c", 99, true, false},         // start past the end
-        {"x\ny", "^y", 0, true, true},         // anchors see line breaks by default
+        {"\xC3\xA9"
+         "a",
+         "a", 1, true, true},  // start 1 is byte 2
+        {"\xC3\xA9"
+         "a",
+         "a", 2, true, false},
+        {"abc", "c", 99, true, false},  // start past the end
+        {"x\ny", "^y", 0, true, true},  // anchors see line breaks by default
     };
     MsgBoxRecorder boxes;
     for (const auto& c : cases) {
@@ -49,7 +52,10 @@ TEST(RegExCorvelMach, InvalidPatternShowsErrorAndGivesFalse) {
 
 TEST(RegExCorvelMach, InvalidUtf8TargetIsNoMatch) {
     MsgBoxRecorder boxes;
-    EXPECT_FALSE(RegExCorvel::Mach("a\xFF" "b", "b", 0, true));
+    EXPECT_FALSE(
+        RegExCorvel::Mach("a\xFF"
+                          "b",
+                          "b", 0, true));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -106,7 +112,9 @@ TEST(RegExAllMatches, EmptyMatchesAdvanceByWholeCharacters) {
     re.Options.ReplaceAllMatches = true;
     re.SearchPattern = "x*";
     re.ReplacementPattern = "-";
-    EXPECT_EQ(re.Replace("a\xC3\xA9" "xxb"), "-a-\xC3\xA9--b-");
+    EXPECT_EQ(re.Replace("a\xC3\xA9"
+                         "xxb"),
+              "-a-\xC3\xA9--b-");
 }
 
 }  // namespace

@@ -351,3 +351,45 @@ TEST(DesktopCanvas, ReportsThePressPositionAndDrawsItsBackdrop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesktopTextArea, HiddenSelectionIsNotPaintedInAnInactiveWindow) {
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "shown");
+        DesktopTextArea area;
+        area.resize(200, 40);
+        area.SetBackgroundColor(Qt::white);
+        area.SetTextColor(Qt::black);
+        area.SetHideSelection(hide);
+        area.SetText("MMMMMMMM");
+        area.selectAll();
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QWidget elsewhere;  // takes the activation away from the area's window
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        ASSERT_FALSE(area.isActiveWindow());
+        const QRgb highlight =
+            QApplication::palette(&area).color(QPalette::Inactive, QPalette::Highlight).rgb();
+        ASSERT_NE(highlight & 0xFFFFFF, 0xFFFFFFu);
+        const QImage image = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int highlighted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == highlight) ++highlighted;
+        if (hide) {
+            EXPECT_EQ(highlighted, 0);
+        } else {
+            EXPECT_GT(highlighted, 20);
+        }
+        // Colours set later keep the selection hidden or shown.
+        area.SetBackgroundColor(Qt::black);
+        area.SetTextColor(Qt::white);
+        const QColor inactive = area.palette().color(QPalette::Inactive, QPalette::Highlight);
+        EXPECT_EQ(inactive == QColor(Qt::black), hide);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Painting a text of 10,000 characters, a third of them invisible characters, with the
+// substitute glyphs shown against the same paint with them switched off. Prints the
+// ratio of the two; the goal is at most 1.5.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/SubstituteGlyphOverlay.h"
+#include "tests/fakes/OverlaidTextEdit.h"
+#include "tests/fakes/TempBundle.h"
+#include "text/Invisible.h"
+#include "text/NSFont.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString SampleText() {
+    const QString pieces[] = {"word",
+                              " ",
+                              "\t",
+                              "text",
+                              QString(QChar(0x3000)),
+                              "組版",
+                              " ",
+                              "line",
+                              QString(QChar(0x00A0)),
+                              "InDesign",
+                              QString(QChar(0x200B)),
+                              " "};
+    QString text;
+    int n = 0, column = 0;
+    while (text.size() < 10000) {
+        const QString& piece = pieces[n++ % std::size(pieces)];
+        text += piece;
+        column += static_cast<int>(piece.size());
+        if (column > 140) {
+            text += '\n';
+            column = 0;
+        }
+    }
+    text.truncate(10000);
+    return text;
+}
+
+struct Scene {
+    TempBundle bundle;
+    std::shared_ptr<platform::SubstituteGlyphLayout> layout;
+    OverlaidTextEdit edit;
+    QImage image;
+
+    Scene() {
+        const fs::path built = fs::read_symlink("/proc/self/exe").parent_path().parent_path() /
+                               "Sorvane.app/Contents/Resources";
+        for (const char* name : {"DefaultInvisibleCharMapping.txt", "Wispglyph2-R.otf"})
+            fs::copy_file(built / name, bundle.resources() / name);
+        platform::InstallQtFontProvider();
+        Invisible::makeMappingDictionary();
+        Invisible::FontActivateLocal("Wispglyph2-R");
+        layout = Invisible::makeNewNSLayoutManager();
+        layout->setFont(NSFont::getNSFont("Wispglyph2-R", 10));
+        layout->setTextColor({255, 45, 85, 255});
+
+        QFont font("DejaVu Sans");
+        font.setPointSize(10);
+        edit.setFont(font);
+        edit.setCursorWidth(0);
+        edit.resize(2000, 1400);
+        edit.overlay = std::make_shared<platform::SubstituteGlyphOverlay>(layout);
+        edit.setPlainText(SampleText());
+        edit.show();
+        QApplication::processEvents();
+        image = QImage(edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+
+        QTextCursor end(edit.document());
+        end.movePosition(QTextCursor::End);
+        if (!edit.viewport()->rect().contains(edit.cursorRect(end)))
+            std::fprintf(stderr,
+                         "warning: the text does not fit the view; fewer characters are painted\n");
+    }
+
+    void paint() { edit.viewport()->render(&image); }
+};
+
+// Made after the application object and gone before it.
+std::unique_ptr<Scene> scene_;
+
+Scene& TheScene() {
+    if (!scene_) scene_ = std::make_unique<Scene>();
+    return *scene_;
+}
+
+void BM_PaintShowOff(benchmark::State& state) {
+    Scene& scene = TheScene();
+    scene.layout->setShowInvisibleCharacters(false);
+    for (auto _ : state) scene.paint();
+}
+
+void BM_PaintShowOn(benchmark::State& state) {
+    Scene& scene = TheScene();
+    scene.layout->setShowInvisibleCharacters(true);
+    for (auto _ : state) scene.paint();
+}
+
+// Right after any change of the layout (font size, colour), when every place is
+// found anew.
+void BM_PaintShowOnAfterChange(benchmark::State& state) {
+    Scene& scene = TheScene();
+    scene.layout->setShowInvisibleCharacters(true);
+    for (auto _ : state) {
+        scene.layout->setTextColor(scene.layout->textColor());
+        scene.paint();
+    }
+}
+
+BENCHMARK(BM_PaintShowOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintShowOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintShowOnAfterChange)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // The best of the repetitions: other work on the machine only ever adds time.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            if (!times.count(name) || time < times[name]) times[name] = time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Five repetitions unless asked otherwise; the ratio uses the best of each.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_repetitions");
+        }))
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    scene_.reset();
+    const auto off = reporter.times.find("BM_PaintShowOff");
+    if (off != reporter.times.end() && off->second > 0) {
+        for (const char* name : {"BM_PaintShowOn", "BM_PaintShowOnAfterChange"}) {
+            const auto on = reporter.times.find(name);
+            if (on == reporter.times.end()) continue;
+            std::printf("%s / BM_PaintShowOff: %.2f (goal: at most 1.5)\n", name,
+                        on->second / off->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
