@@ -252,6 +252,12 @@ TEST(ContextualMenu, ChoicesReachTheirHandlerOrTheFallbackWithTheirTag) {
     EXPECT_EQ(prepared, 1);
     EXPECT_FALSE(actions[1]->isEnabled());
 
+    // The chosen QAction leads back to its item.
+    EXPECT_EQ(platform::qt::MenuItemFor(actions[3]->menu()->actions()[0]), inner);
+    EXPECT_EQ(platform::qt::MenuItemFor(actions[0]), plain);
+    QAction stranger;
+    EXPECT_EQ(platform::qt::MenuItemFor(&stranger), nullptr);
+
     actions[0]->trigger();
     actions[3]->menu()->actions()[0]->trigger();
     actions[4]->trigger();
