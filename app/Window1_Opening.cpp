@@ -19,8 +19,6 @@
 namespace {
 
 constexpr const char* kGlyphFontName = "Wispglyph2-R";
-// The substitute glyphs' colour: the system pink of the light appearance.
-constexpr platform::RGBAColor kSystemPink{255, 45, 85, 255};
 
 }  // namespace
 
@@ -58,7 +56,7 @@ void Window1::BasicInvisible(platform::DesktopTextArea& area) {
     area.replaceLayoutManager(Invisible::makeNewNSLayoutManager());
     const std::shared_ptr<platform::SubstituteGlyphLayout>& lm = area.layoutManager();
     lm->setFont(NSFont::getNSFont(kGlyphFontName, area.FontSize()));
-    lm->setTextColor(kSystemPink);
+    lm->setTextColor(platform::kSystemPink);
     lm->setShowInvisibleCharacters(true);
 }
 

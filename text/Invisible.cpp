@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/SpecialFolder.h"
+#include "platform/Utf8.h"
 
 namespace Invisible {
 
@@ -128,26 +130,6 @@ std::optional<char32_t> DecodeHex(const std::string& hex) {
     }
     if (value >= 0xD800 && value <= 0xDFFF) return std::nullopt;
     return value;
-}
-
-std::string EncodeUtf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 // The code point of a string made by EncodeUtf8.
@@ -341,16 +323,21 @@ void removeInvisiblesMappingDefault(platform::SubstituteGlyphLayout& layout) {
 
 std::string CodepointToCharacter(const std::string& hex) {
     const auto cp = DecodeHex(hex);
-    return cp ? EncodeUtf8(*cp) : std::string();
+    return cp ? platform::EncodeUtf8(*cp) : std::string();
 }
 
 std::vector<std::string>& removeDuplicateMapping(std::vector<std::string>& list) {
     if (list.size() < 2) return list;
-    for (size_t i = list.size() - 1; i >= 1; --i) {
-        const auto first = std::find(list.begin(), list.end(), list[i]);
-        if (first - list.begin() < static_cast<std::ptrdiff_t>(i))
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    // Keeps each value's first occurrence in order, in one pass, so that a long table
+    // cannot make this quadratic.
+    std::unordered_set<std::string> seen;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!seen.insert(list[i]).second) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
     }
+    list.resize(kept);
     return list;
 }
 

@@ -48,13 +48,20 @@ class DesktopTextArea : public QPlainTextEdit {
     void RaiseOpening();
     void RaiseClosing();
 
+    // The text exactly as typed, lines joined by LF. (QPlainTextEdit's own plain-text
+    // view turns no-break spaces into spaces, which would change what is sent and saved.)
+    QString Text() const;
+    // The selected text, the same way.
+    QString SelectedText() const;
     // Text and colours as the window's code sets them.
-    QString Text() const { return toPlainText(); }
     void SetText(const QString& text) { setPlainText(text); }
     QColor BackgroundColor() const;
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // While true the selection is not shown when the area's window is inactive.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool hide);
 
     // The text's font by PostScript name. The name is kept exactly as set (it is what
     // the settings store); the text shows in the font it names, or in a font with
@@ -103,8 +110,14 @@ class DesktopTextArea : public QPlainTextEdit {
 
   private:
     std::string fontName_;
+    // Applies change to a copy of the palette and sets it only when it differs: paint
+    // code sets the colours on every paint, and an unchanged palette must not schedule
+    // another paint.
+    void ChangePalette(const std::function<void(QPalette&)>& change);
+
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
+    bool hideSelection_ = false;
 };
 
 }  // namespace platform

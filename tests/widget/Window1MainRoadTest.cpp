@@ -316,8 +316,8 @@ TEST_F(MainRoadTest, OnlyReturnSendsAndTheEventsOwnModifiersDoNotCount) {
     Press(Qt::Key_Enter, QStringLiteral("\r"));  // Enter is character 3, not Return
     Press(Qt::Key_Tab, QStringLiteral("\t"));
     EXPECT_EQ(ShownMessage(), QString());
-    // The text area had every key (it types nothing for Alt+Return itself).
-    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abca\n\t"));
+    // The text area had every key: Alt+Return is a line break there.
+    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\na\n\t"));
 }
 
 TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
