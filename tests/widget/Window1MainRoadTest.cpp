@@ -223,6 +223,23 @@ TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+TEST_F(MainRoadTest, AfterASendATextThatCannotBeKeptIsReportedAndTheWindowCloses) {
+    host->Write(StandInHostState::DefaultState());
+    WriteText(AutoSaveFile().parent_path(), "in the way");
+    Open();
+    Preferences::pModifiers = "return";
+    window->TextArea1()->SetText(QStringLiteral("送る文"));
+    MsgBoxRecorder boxes;
+    PressReturn();
+    // The host has the text, so closing loses nothing; the user still learns why the
+    // autosave does not hold it.
+    EXPECT_EQ(host->Read()["contents"], "送る文");
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos);
+    EXPECT_TRUE(fs::exists(PrefsFile()));
+}
+
 // --- Position ------------------------------------------------------------------------
 
 TEST_F(MainRoadTest, AdjustPositionHandlerAndRestoringBringTheWindowBackOnScreen) {
