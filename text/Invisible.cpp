@@ -171,6 +171,17 @@ std::optional<std::string> TransformIndented(xmlDocPtr document) {
     return text;
 }
 
+// True when path is a readable file whose bytes are exactly bytes. A file that cannot
+// be read is not taken for a match: the write goes ahead and replaces it.
+bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
+    try {
+        const auto current = platform::ReadFile(path);
+        return current && *current == bytes;
+    } catch (const platform::IOException&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void makeMappingDictionary() {
@@ -246,7 +257,9 @@ void saveMappingFile() {
     if (!file) return;
     const std::string text = removeXMLPrefixDeclaration(makeMappingXML());
     try {
-        platform::WriteFileAtomically(*file, text);
+        // Written at every start: a file that already holds these bytes is left alone
+        // rather than flushed to disk again.
+        if (!HoldsBytes(*file, text)) platform::WriteFileAtomically(*file, text);
     } catch (const platform::IOException& error) {
         // Nothing reads this copy, and the table in memory is complete: the editor
         // opens as usual, and the reason goes to the log.

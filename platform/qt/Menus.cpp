@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <vector>
@@ -165,13 +166,10 @@ class WindowMenu : public QObject {
         AddShortcuts(*bar_);
         qApp->installEventFilter(this);
         // Shown only where the system draws menu bars itself (a global menu bar);
-        // inside the window no menu row is drawn.
-        auto* menuBar = BuildMenuBar(bar_, &window_);
-        menuBar->setNativeMenuBar(true);
-        if (menuBar->isNativeMenuBar())
-            menuBar_ = menuBar;
-        else
-            delete menuBar;
+        // inside the window no menu row is drawn. Only a QMenuBar can tell whether
+        // there is one, and making it costs the style's icons: done once the event loop
+        // runs, so that it does not hold up the window's first appearance.
+        QTimer::singleShot(0, this, [this] { BuildNativeMenuBar(); });
     }
     ~WindowMenu() override {
         for (QAction* action : actions_) window_.removeAction(action);
@@ -198,6 +196,15 @@ class WindowMenu : public QObject {
     }
 
   private:
+    void BuildNativeMenuBar() {
+        auto* menuBar = BuildMenuBar(bar_, &window_);
+        menuBar->setNativeMenuBar(true);
+        if (menuBar->isNativeMenuBar())
+            menuBar_ = menuBar;
+        else
+            delete menuBar;
+    }
+
     void AddShortcuts(const DesktopMenuItem& menu) {
         for (int i = 0; i < menu.Count(); ++i) {
             auto child = menu.MenuAt(i);

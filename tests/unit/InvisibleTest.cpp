@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -206,6 +207,40 @@ TEST_F(InvisibleFiles, UserFileIsReplacedWhole) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->find("xxx"), std::string::npos);
     EXPECT_EQ(ParseUserMapping(*bytes).sets.size(), 1u);
+}
+
+TEST_F(InvisibleFiles, UserFileIsRewrittenOnlyWhenItsBytesDiffer) {
+    bundle.writeResource("DefaultInvisibleCharMapping.txt", "1\t9\tE000\ttab");
+    Invisible::makeMappingDictionary();
+    const auto expected = userFileBytes();
+    ASSERT_TRUE(expected && !expected->empty());
+    std::string lastByteChanged = *expected;
+    lastByteChanged.back() = lastByteChanged.back() == 'x' ? 'y' : 'x';
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool leftInPlace;
+    };
+    const std::vector<Case> cases = {
+        {"the same bytes", *expected, true},
+        {"one byte more", *expected + "\n", false},
+        {"one byte less", expected->substr(0, expected->size() - 1), false},
+        {"the last byte changed", lastByteChanged, false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written in place, so the file keeps its inode; a rewrite puts a new file there.
+        std::ofstream(userFile(), std::ios::binary | std::ios::trunc) << c.bytes;
+        struct stat before {};
+        ASSERT_EQ(stat(userFile().c_str(), &before), 0);
+        Invisible::makeMappingDictionary();
+        EXPECT_EQ(userFileBytes(), expected);
+        struct stat after {};
+        ASSERT_EQ(stat(userFile().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.leftInPlace);
+    }
 }
 
 TEST_F(InvisibleFiles, UnwritableUserFileStillLeavesTheTable) {

@@ -124,6 +124,8 @@ TEST_F(MenuWindow, CloseShortcutClosesTheWindow) {
 
 TEST_F(MenuWindow, TheStripDrawsNoMenuRowAndTheBarCanBeRemoved) {
     EXPECT_EQ(platform::qt::InstalledMenuBar(*window), bar);
+    // The menu bar object is made once the event loop runs.
+    QCoreApplication::sendPostedEvents();
     for (QMenuBar* menuBar : window->findChildren<QMenuBar*>())
         EXPECT_TRUE(menuBar->isNativeMenuBar());
     EXPECT_EQ(window->height(), 38);
