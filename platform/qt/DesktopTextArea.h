@@ -10,10 +10,14 @@
 // Opening and Closing are raised by the window that holds the control (QtWindow):
 // Opening once before the window is first shown, Closing when the window closes.
 //
-// The contextual menu: ConstructContextualMenu gets an empty base menu and the click
-// position to fill; when the base menu then holds items it is shown, and the chosen
-// item goes to ContextualMenuItemSelected. With no hook, or a base menu left empty, the
-// standard editing menu is shown.
+// The contextual menu: ConstructContextualMenu gets an empty base menu (a menu-item
+// tree, platform/MenuItem.h) and the click position to fill; when the base menu then
+// holds items it is shown, and a chosen item that no handler of its own takes goes to
+// ContextualMenuItemSelected. With no hook, or a base menu left empty, the standard
+// editing menu is shown.
+//
+// The font is set by PostScript name and size. A name that no installed font carries
+// is still kept and read back as it was set; the text then keeps the font it had.
 //
 // A text area placed partly above its window's top (a negative Top) keeps its text in
 // the part that shows: the hidden part becomes a margin above the text.
@@ -22,6 +26,10 @@
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/MenuItem.h"
 
 class QAction;
 class QKeyEvent;
@@ -40,8 +48,9 @@ class DesktopTextArea : public QPlainTextEdit {
     std::function<bool(DesktopTextArea& area, const QString& key)> KeyDown;
     std::function<void(DesktopTextArea& area)> Opening;
     std::function<void(DesktopTextArea& area)> Closing;
-    std::function<bool(DesktopTextArea& area, QMenu& base, int x, int y)> ConstructContextualMenu;
-    std::function<bool(DesktopTextArea& area, QAction* item)> ContextualMenuItemSelected;
+    std::function<bool(DesktopTextArea& area, DesktopMenuItem& base, int x, int y)>
+        ConstructContextualMenu;
+    std::function<bool(DesktopTextArea& area, DesktopMenuItem* item)> ContextualMenuItemSelected;
 
     // Raised by the window.
     void RaiseOpening();
@@ -54,6 +63,15 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // The selection as plain text, line ends as "\n"; "" when nothing is selected.
+    QString SelectedText() const;
+
+    // The font's PostScript name as last set (before any, the family shown).
+    std::string FontName() const;
+    void SetFontName(const std::string& postScriptName);
+    // The font's size in points.
+    float FontSize() const;
+    void SetFontSize(float points);
 
     // Drawn over the text after each paint of it; nullptr removes it.
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
@@ -70,7 +88,7 @@ class DesktopTextArea : public QPlainTextEdit {
     std::unique_ptr<QMenu> BuildContextualMenu(const QPoint& pos);
     // Hands a chosen item of a menu from BuildContextualMenu to the hook; false when
     // there is none or it declines.
-    bool ContextualMenuChosen(QAction* item);
+    bool ContextualMenuChosen(DesktopMenuItem* item);
 
     // The key text KeyDown receives for event.
     static QString KeyText(const QKeyEvent& event);
@@ -91,6 +109,7 @@ class DesktopTextArea : public QPlainTextEdit {
   private:
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
+    std::optional<std::string> fontName_;
 };
 
 }  // namespace platform
