@@ -2,7 +2,6 @@
 // at every opening, so its check marks and enabling show the state of that moment;
 // a choice acts at once on the settings state, the text area or the window, and the
 // settings reach the preferences file when the window closes.
-#include <QAbstractUndoItem>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <filesystem>
@@ -104,15 +103,6 @@ bool AutoSaveFileExists() {
     }
 }
 
-// Closes an edit block with a step that does nothing when undone or redone. Qt would
-// otherwise merge an insertion typed right after the block into it, so that one Undo
-// took back the block and the typing together.
-class UndoBoundary : public QAbstractUndoItem {
-  public:
-    void undo() override {}
-    void redo() override {}
-};
-
 // The whole text replaced by text as one undo step of its own, merged neither with
 // what was typed before nor with what is typed after.
 void ReplaceAllAsOneUndoStep(platform::DesktopTextArea& area, const QString& text) {
@@ -120,7 +110,6 @@ void ReplaceAllAsOneUndoStep(platform::DesktopTextArea& area, const QString& tex
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
-    area.document()->appendUndoItem(new UndoBoundary);
     cursor.endEditBlock();
     area.setTextCursor(cursor);
 }

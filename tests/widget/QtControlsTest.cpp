@@ -313,6 +313,15 @@ TEST(QtWindow, BoundsAndSidesReadBackWhatWasSet) {
     EXPECT_EQ(w.geometry(), QRect(7, 9, 300, 40));
     EXPECT_EQ(w.MinimumWidth(), 200);
     EXPECT_EQ(w.MinimumHeight(), 38);
+
+    // Shown with a frame, the sides are still the content's.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.SetLeft(30);
+    w.SetTop(40);
+    EXPECT_EQ(w.Left(), 30);
+    EXPECT_EQ(w.Top(), 40);
+    EXPECT_EQ(w.geometry(), QRect(30, 40, 300, 40));
 }
 
 TEST(QtWindow, ScreenIsTheScreenHoldingTheWindowOrNone) {
