@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/MainMenuBar.h"
 #include "app/Window1.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindow.h"
+#include "platform/qt/Translations.h"
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QString::fromLatin1(Version));
@@ -17,12 +19,23 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // message box closes while the tool window is the only other window.
     setQuitOnLastWindowClosed(false);
     platform::InstallQtPlatform();
+    // The menu titles are fetched when the bar is built: translations first.
+    platform::qt::InstallTranslations();
+    SetMenuBar(GetMainMenuBar());
 }
 
 App::~App() = default;
 
 App* App::Instance() {
     return qobject_cast<App*>(QCoreApplication::instance());
+}
+
+std::shared_ptr<platform::DesktopMenuBar> App::MenuBar() const {
+    return platform::ApplicationMenuBar();
+}
+
+void App::SetMenuBar(std::shared_ptr<platform::DesktopMenuBar> bar) {
+    platform::SetApplicationMenuBar(std::move(bar));
 }
 
 void App::SetAllowAutoQuit(bool allow) {
@@ -53,8 +66,14 @@ void App::ShowAbout() {
 int App::Run() {
     QTimer::singleShot(0, this, [this] { Event_Opening(); });
     QTimer::singleShot(0, this, [this] {
-        Window1& window = Window1::Instance();
-        WatchWindow(&window);
+        try {
+            WatchWindow(&Window1::Instance());
+        } catch (...) {
+            // A failed opening still shows the window; closing it must still end the
+            // program once the error has been reported.
+            if (Window1* window = Window1::Existing()) WatchWindow(window);
+            throw;
+        }
     });
     const int status = exec();
     delete Window1::Existing();

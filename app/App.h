@@ -2,7 +2,10 @@
 // The application object: version data, the quit-on-last-window setting, the About
 // panel and the one place where an exception that leaves an event handler ends up.
 #include <QApplication>
+#include <memory>
 #include <string>
+
+#include "platform/MenuItem.h"
 
 namespace platform {
 class QtWindow;
@@ -31,6 +34,10 @@ class App : public QApplication {
     // tool windows, so the App watches its windows itself (WatchWindow).
     bool AllowAutoQuit() const { return allowAutoQuit_; }
     void SetAllowAutoQuit(bool allow);
+
+    // The application's menu bar: the one MainMenuBar, which the window shares.
+    std::shared_ptr<platform::DesktopMenuBar> MenuBar() const;
+    void SetMenuBar(std::shared_ptr<platform::DesktopMenuBar> bar);
 
     // The About panel: name, version and copyright. Returns at once.
     void ShowAbout();

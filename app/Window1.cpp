@@ -3,9 +3,12 @@
 #include <QPointer>
 #include <QTextCursor>
 
+#include "app/MainMenuBar.h"
 #include "app/Pictures.h"
 #include "platform/qt/Appearance.h"
 #include "platform/qt/Graphics.h"
+#include "platform/qt/Menus.h"
+#include "platform/qt/Responders.h"
 
 namespace {
 QPointer<Window1>& Current() {
@@ -34,12 +37,33 @@ Window1* Window1::Existing() {
     return Current().data();
 }
 
+std::shared_ptr<platform::DesktopMenuBar> Window1::MenuBar() const {
+    return platform::qt::InstalledMenuBar(*this);
+}
+
+void Window1::SetMenuBar(std::shared_ptr<platform::DesktopMenuBar> bar) {
+    platform::qt::InstallMenuBar(*this, std::move(bar));
+}
+
+std::shared_ptr<platform::DesktopMenuItem> Window1::Menu(const char* name) const {
+    auto bar = MenuBar();
+    return bar ? bar->Child(name) : nullptr;
+}
+
+std::shared_ptr<platform::DesktopMenuItem> Window1::Item(const char* menu, const char* name) const {
+    auto parent = Menu(menu);
+    return parent ? parent->Child(name) : nullptr;
+}
+
 void Window1::Layout() {
     // No background colour of its own: the platform's window background shows.
+    SetMenuBar(GetMainMenuBar());
+    // The window takes performClose: from the menu's Close item.
+    platform::qt::AttachWindowResponder(*this);
     resize(600, 38);
     setMinimumSize(200, 38);
     setMaximumSize(32000, 32000);
-    // Types 7: a floating tool window, which on macOS takes typing without activating
+    // Type 7: a floating tool window, which on macOS takes typing without activating
     // the program. X11 has no such window; there it is activated when clicked.
     SetWindowType(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowTitle(QString());
@@ -72,6 +96,7 @@ void Window1::CreateControls0() {
     textArea1_->setReadOnly(false);
     textArea1_->setPlaceholderText(QString());
     textArea1_->setToolTip(QString());
+    textArea1_->SetHideSelection(true);
     textArea1_->Opening = [this](platform::DesktopTextArea& area) { TextArea1_Opening(area); };
     textArea1_->ConstructContextualMenu = [this](platform::DesktopTextArea& area,
                                                  platform::DesktopMenuItem& base, int x, int y) {
@@ -81,6 +106,8 @@ void Window1::CreateControls0() {
                                                     platform::DesktopMenuItem* item) {
         return TextArea1_ContextualMenuItemSelected(area, item);
     };
+    // Undo, Redo, Select All and Find of the menu bar act on the text area.
+    platform::qt::AttachTextAreaResponder(*textArea1_);
 
     canvas1_ = new platform::DesktopCanvas(this);
     canvas1_->setObjectName("Canvas1");

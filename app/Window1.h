@@ -3,10 +3,12 @@
 // with the settings picture at its left end and the text area filling the rest.
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "app/MyPopover.h"
 #include "app/MyToolbar.h"
+#include "platform/MenuItem.h"
 #include "platform/qt/DesktopCanvas.h"
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/QtWindow.h"
@@ -26,6 +28,51 @@ class Window1 : public platform::QtWindow {
     platform::DesktopCanvas* Canvas1() const { return canvas1_; }
     MyToolbar* MyToolbar1() const { return myToolbar1_; }
     MyPopover& MyPopover1() { return myPopover1_; }
+
+    // The window's menu bar (the application's one MainMenuBar) and its items by name.
+    std::shared_ptr<platform::DesktopMenuBar> MenuBar() const;
+    void SetMenuBar(std::shared_ptr<platform::DesktopMenuBar> bar);
+    std::shared_ptr<platform::DesktopMenuItem> EditMenu() const { return Menu("EditMenu"); }
+    std::shared_ptr<platform::DesktopMenuItem> EditFind() const {
+        return Item("EditMenu", "EditFind");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> UntitledSeparator() const {
+        return Item("EditMenu", "UntitledSeparator");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditSelectAll() const {
+        return Item("EditMenu", "EditSelectAll");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditClear() const {
+        return Item("EditMenu", "EditClear");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditPaste() const {
+        return Item("EditMenu", "EditPaste");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditCopy() const {
+        return Item("EditMenu", "EditCopy");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditCut() const {
+        return Item("EditMenu", "EditCut");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditSeparator1() const {
+        return Item("EditMenu", "EditSeparator1");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditRedo() const {
+        return Item("EditMenu", "EditRedo");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> EditUndo() const {
+        return Item("EditMenu", "EditUndo");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> FileMenu() const { return Menu("FileMenu"); }
+    std::shared_ptr<platform::DesktopMenuItem> FileQuit() const {
+        return Item("FileMenu", "FileQuit");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> FileSeparator1() const {
+        return Item("FileMenu", "FileSeparator1");
+    }
+    std::shared_ptr<platform::DesktopMenuItem> FileClose() const {
+        return Item("FileMenu", "FileClose");
+    }
 
     // Control events.
     void TextArea1_Opening(platform::DesktopTextArea& area);
@@ -50,6 +97,9 @@ class Window1 : public platform::QtWindow {
     void Event_Deactivated() override;
 
   private:
+    std::shared_ptr<platform::DesktopMenuItem> Menu(const char* name) const;
+    std::shared_ptr<platform::DesktopMenuItem> Item(const char* menu, const char* name) const;
+
     void Layout();
     void CreateControls();
     void CreateControls0();

@@ -69,7 +69,7 @@ struct Scene {
         Invisible::FontActivateLocal("Wispglyph2-R");
         layout = Invisible::makeNewNSLayoutManager();
         layout->setFont(NSFont::getNSFont("Wispglyph2-R", 10));
-        layout->setTextColor({255, 45, 85, 255});
+        layout->setTextColor(platform::kSystemPink);
 
         QFont font("DejaVu Sans");
         font.setPointSize(10);

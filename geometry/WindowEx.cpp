@@ -1,7 +1,7 @@
 #include "geometry/WindowEx.h"
 
-#include <cmath>
-#include <limits>
+
+#include "platform/Numbers.h"
 
 namespace WindowEx {
 namespace {
@@ -10,15 +10,6 @@ using platform::DesktopWindow;
 using platform::Rect;
 using platform::Screen;
 
-// Toward zero, as the platform's double-to-integer conversion does. A value the
-// integer cannot hold saturates instead of being undefined.
-int64_t Truncate(double value) {
-    if (std::isnan(value)) return 0;
-    constexpr double kMax = 9223372036854775807.0;  // rounds to 2^63
-    if (value >= kMax) return std::numeric_limits<int64_t>::max();
-    if (value <= -kMax) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value);
-}
 
 void MinimumSizeStep(DesktopWindow& window) {
     if (!window.Resizeable()) return;
@@ -83,10 +74,10 @@ void AdjustWindow(DesktopWindow& window) {
     const Limits limit = LimitsOf(*screen);
 
     const Rect start = window.Bounds();
-    int64_t L = Truncate(start.Left);
-    int64_t T = Truncate(start.Top);
-    int64_t W = Truncate(start.Width);
-    int64_t H = Truncate(start.Height);
+    int64_t L = platform::TruncateToInt64(start.Left);
+    int64_t T = platform::TruncateToInt64(start.Top);
+    int64_t W = platform::TruncateToInt64(start.Width);
+    int64_t H = platform::TruncateToInt64(start.Height);
 
     // Each rule looks at the bounds as the rules before it left them, while the
     // working values carry their changes forward.
@@ -105,7 +96,7 @@ void AdjustWindow(DesktopWindow& window) {
 
     if (window.Bounds().Right() > static_cast<double>(limit.right)) {
         const double overflow = window.Bounds().Right() - static_cast<double>(limit.right);
-        L = Truncate(static_cast<double>(L) - overflow);
+        L = platform::TruncateToInt64(static_cast<double>(L) - overflow);
         if (L < limit.left) {
             L = limit.left;
             W = limit.widestWidth;
@@ -115,7 +106,7 @@ void AdjustWindow(DesktopWindow& window) {
 
     if (window.Bounds().Bottom() > static_cast<double>(limit.bottom)) {
         const double overflow = window.Bounds().Bottom() - static_cast<double>(limit.bottom);
-        T = Truncate(static_cast<double>(T) - overflow);
+        T = platform::TruncateToInt64(static_cast<double>(T) - overflow);
         if (T < limit.top) {
             T = limit.top;
             H = limit.usableHeight;

@@ -20,6 +20,10 @@ struct RGBAColor {
     bool operator==(const RGBAColor&) const = default;
 };
 
+// The system pink (macOS systemPinkColor, light appearance), the colour substitutes
+// are drawn in.
+inline constexpr RGBAColor kSystemPink{255, 45, 85, 255};
+
 class SubstituteGlyphLayout {
   public:
     // Maps codePoint to substitute (UTF-8), replacing any mapping it had.

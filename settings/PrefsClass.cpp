@@ -3,11 +3,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <cmath>
-#include <limits>
 #include <system_error>
 
 #include "platform/Files.h"
+#include "platform/Numbers.h"
 #include "platform/SpecialFolder.h"
 #include "text/RegExCorvel.h"
 
@@ -89,14 +88,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// Toward zero; values an integer cannot hold saturate, NaN reads as 0.
-int64_t Truncate(double value) {
-    if (std::isnan(value)) return 0;
-    constexpr double kMax = 9223372036854775807.0;  // rounds to 2^63
-    if (value >= kMax) return std::numeric_limits<int64_t>::max();
-    if (value <= -kMax) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value);
-}
 
 // The leading decimal number of text, as a double, read the same way whatever the
 // process locale says; 0 when it starts with none. Overflow gives an infinity.
@@ -200,7 +191,7 @@ std::vector<std::string> PrefsClass::ArrayParts(const std::string& key) const {
 
 std::vector<int64_t> PrefsClass::GetArrayInteger(const std::string& key) const {
     std::vector<int64_t> result;
-    for (const std::string& part : ArrayParts(key)) result.push_back(Truncate(LeadingNumber(part)));
+    for (const std::string& part : ArrayParts(key)) result.push_back(platform::TruncateToInt64(LeadingNumber(part)));
     return result;
 }
 

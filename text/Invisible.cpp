@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -346,11 +347,16 @@ std::string CodepointToCharacter(const std::string& hex) {
 
 std::vector<std::string>& removeDuplicateMapping(std::vector<std::string>& list) {
     if (list.size() < 2) return list;
-    for (size_t i = list.size() - 1; i >= 1; --i) {
-        const auto first = std::find(list.begin(), list.end(), list[i]);
-        if (first - list.begin() < static_cast<std::ptrdiff_t>(i))
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    // Keeps each value's first occurrence in order, in one pass, so that a long table
+    // cannot make this quadratic.
+    std::unordered_set<std::string> seen;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!seen.insert(list[i]).second) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
     }
+    list.resize(kept);
     return list;
 }
 

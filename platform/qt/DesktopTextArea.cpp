@@ -1,6 +1,7 @@
 #include "platform/qt/DesktopTextArea.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,13 +34,10 @@ QColor DesktopTextArea::BackgroundColor() const {
 }
 
 void DesktopTextArea::SetBackgroundColor(const QColor& color) {
-    // Paint code sets the colours on every paint; an unchanged palette must not
-    // schedule another paint.
-    if (BackgroundColor() == color && viewport()->palette().color(QPalette::Base) == color) return;
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
+    ChangePalette([&](QPalette& p) {
+        p.setColor(QPalette::Base, color);
+        p.setColor(QPalette::Window, color);
+    });
 }
 
 QColor DesktopTextArea::TextColor() const {
@@ -47,16 +45,27 @@ QColor DesktopTextArea::TextColor() const {
 }
 
 void DesktopTextArea::SetTextColor(const QColor& color) {
-    if (TextColor() == color) return;
-    QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
+    ChangePalette([&](QPalette& p) { p.setColor(QPalette::Text, color); });
 }
 
-QString DesktopTextArea::SelectedText() const {
-    QString text = textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+void DesktopTextArea::SetHideSelection(bool hide) {
+    hideSelection_ = hide;
+    ChangePalette([](QPalette&) {});
+}
+
+void DesktopTextArea::ChangePalette(const std::function<void(QPalette&)>& change) {
+    QPalette p = palette();
+    change(p);
+    // An inactive window paints its selection in the Inactive group's colours: the
+    // area's own colours hide it, the style's show it.
+    const QPalette style = QApplication::palette(this);
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               hideSelection_ ? p.color(QPalette::Active, QPalette::Base)
+                              : style.color(QPalette::Inactive, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               hideSelection_ ? p.color(QPalette::Active, QPalette::Text)
+                              : style.color(QPalette::Inactive, QPalette::HighlightedText));
+    if (p != palette()) setPalette(p);
 }
 
 std::string DesktopTextArea::FontName() const {
@@ -87,6 +96,20 @@ void DesktopTextArea::SetFontSize(float points) {
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
     overlay_ = std::move(overlay);
     viewport()->update();
+}
+
+namespace {
+// The document keeps its paragraph ends as U+2029; everything else is the text as typed.
+QString WithLineFeeds(QString text) {
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+}  // namespace
+
+QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
+
+QString DesktopTextArea::SelectedText() const {
+    return WithLineFeeds(textCursor().selectedText());
 }
 
 void DesktopTextArea::replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout) {
@@ -146,6 +169,15 @@ bool DesktopTextArea::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress && KeyDown) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!IsModifierKey(*key) && KeyDown(*this, KeyText(*key))) {
+            key->accept();
+            return true;
+        }
+        // Option-Return is a line break like Return alone (QPlainTextEdit would drop it).
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (isReturn && modifiers == Qt::AltModifier && !isReadOnly()) {
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
             key->accept();
             return true;
         }

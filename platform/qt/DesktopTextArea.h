@@ -56,15 +56,17 @@ class DesktopTextArea : public QPlainTextEdit {
     void RaiseOpening();
     void RaiseClosing();
 
+    // The text exactly as typed, lines joined by LF. (QPlainTextEdit's own plain-text
+    // view turns no-break spaces into spaces, which would change what is sent and saved.)
+    QString Text() const;
+    // The selected text, the same way.
+    QString SelectedText() const;
     // Text and colours as the window's code sets them.
-    QString Text() const { return toPlainText(); }
     void SetText(const QString& text) { setPlainText(text); }
     QColor BackgroundColor() const;
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
-    // The selection as plain text, line ends as "\n"; "" when nothing is selected.
-    QString SelectedText() const;
 
     // The font's PostScript name as last set (before any, the family shown).
     std::string FontName() const;
@@ -72,6 +74,10 @@ class DesktopTextArea : public QPlainTextEdit {
     // The font's size in points.
     float FontSize() const;
     void SetFontSize(float points);
+
+    // While true the selection is not shown when the area's window is inactive.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool hide);
 
     // Drawn over the text after each paint of it; nullptr removes it.
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);
@@ -107,9 +113,15 @@ class DesktopTextArea : public QPlainTextEdit {
     void KeepTextInsideWindow();
 
   private:
+    // Applies change to a copy of the palette and sets it only when it differs: paint
+    // code sets the colours on every paint, and an unchanged palette must not schedule
+    // another paint.
+    void ChangePalette(const std::function<void(QPalette&)>& change);
+
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
     std::optional<std::string> fontName_;
+    bool hideSelection_ = false;
 };
 
 }  // namespace platform

@@ -53,6 +53,20 @@ void QuitApplication() {
     QCoreApplication::quit();
 }
 
+// Every action built from a model item, for MenuItemFor; an action leaves the table
+// when it is destroyed.
+std::map<const QAction*, std::weak_ptr<DesktopMenuItem>>& ActionItems() {
+    static std::map<const QAction*, std::weak_ptr<DesktopMenuItem>> items;
+    return items;
+}
+
+void Remember(QAction* action, const std::shared_ptr<DesktopMenuItem>& item) {
+    auto [it, added] = ActionItems().insert_or_assign(action, item);
+    (void)it;
+    if (added)
+        QObject::connect(action, &QObject::destroyed, [action] { ActionItems().erase(action); });
+}
+
 enum class Kind { MenuBar, Contextual };
 
 void Prepare(DesktopMenuItem& item, Kind kind) {
@@ -113,6 +127,7 @@ class MenuBinding : public QObject {
                 });
             }
             items_[action] = child;
+            Remember(action, child);
             Sync(*action, *child);
         }
     }
@@ -251,6 +266,11 @@ QKeySequence KeySequenceFromShortcut(const std::string& text) {
         QKeySequence::fromString(qtParts.join(QLatin1Char('+')), QKeySequence::PortableText);
     if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) return {};
     return sequence;
+}
+
+std::shared_ptr<DesktopMenuItem> MenuItemFor(const QAction* action) {
+    auto found = ActionItems().find(action);
+    return found == ActionItems().end() ? nullptr : found->second.lock();
 }
 
 void AppendMenuItems(QMenu& menu, std::shared_ptr<DesktopMenuItem> base,

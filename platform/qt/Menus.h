@@ -14,6 +14,7 @@
 
 #include "platform/MenuItem.h"
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -34,6 +35,10 @@ using UnhandledChoice = std::function<bool(DesktopMenuItem& item)>;
 // before the menu opens. The tree is kept alive as long as menu.
 void AppendMenuItems(QMenu& menu, std::shared_ptr<DesktopMenuItem> base,
                      UnhandledChoice unhandled = {});
+
+// The model item that a QAction built here shows, or null (another action, or an item
+// that is gone). For code that is handed the chosen QAction of a menu.
+std::shared_ptr<DesktopMenuItem> MenuItemFor(const QAction* action);
 
 // A QMenuBar (owned by parent, which may be null) showing bar's menus.
 QMenuBar* BuildMenuBar(std::shared_ptr<DesktopMenuBar> bar, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 
 #include "platform/Keyboard.h"
 #include "settings/Preferences.h"
+#include "tests/fakes/FileText.h"
 #include "tests/fakes/FakeWindow.h"
 #include "tests/fakes/TempXdgFolders.h"
 
@@ -14,18 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using Value = Preferences::PrefsClass::Value;
 using LTWH = std::vector<int64_t>;
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Holds the given modifier keys while it lives; counts how often the state was asked.
 class HeldKeys {

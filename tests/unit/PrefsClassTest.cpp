@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "settings/PrefsClass.h"
+#include "tests/fakes/FileText.h"
 #include "tests/fakes/MsgBoxRecorder.h"
 #include "tests/fakes/TempXdgFolders.h"
 
@@ -14,18 +15,6 @@ namespace {
 using Preferences::PrefsClass;
 using Value = PrefsClass::Value;
 namespace fs = std::filesystem;
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class PrefsClassTest : public ::testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include "app/CocoaMenu.h"
 #include "platform/MenuItem.h"
 #include "platform/NativeMenu.h"
+#include "tests/fakes/ScopedMenuBar.h"
 
 namespace CocoaMenu {
 struct CocoaMenuAccess {
@@ -76,7 +77,7 @@ class CocoaMenuTest : public ::testing::Test {
         app->setFirstResponderProvider([this] { return &text; });
     }
     void TearDown() override {
-        platform::SetApplicationMenuBar(nullptr);
+        appBar.reset();
         app->setFirstResponderProvider(nullptr);
     }
 
@@ -90,7 +91,8 @@ class CocoaMenuTest : public ::testing::Test {
         bar->AddMenu(file);
         edit = Item("Edit");
         bar->AddMenu(edit);
-        platform::SetApplicationMenuBar(bar);
+        appBar.reset();  // the previous one is restored first
+        appBar = std::make_unique<fakes::ScopedApplicationMenuBar>(bar);
 
         auto main = std::make_shared<NSMenu>();
         auto fileMenu = std::make_shared<NSMenu>("File");
@@ -108,6 +110,7 @@ class CocoaMenuTest : public ::testing::Test {
     std::shared_ptr<DesktopMenuItem> file;
     std::shared_ptr<DesktopMenuItem> edit;
     NSMenu* nativeFile = nullptr;
+    std::unique_ptr<fakes::ScopedApplicationMenuBar> appBar;
 };
 
 TEST_F(CocoaMenuTest, ParentSearchClimbsToTheBarAndMatchesTheSameObjectOnly) {
@@ -133,7 +136,7 @@ TEST_F(CocoaMenuTest, ParentSearchClimbsToTheBarAndMatchesTheSameObjectOnly) {
     // "More" has no native submenu here: its child cannot be found.
     EXPECT_EQ(CocoaMenuAccess::GetNSMenuItem(deep.get()), nullptr);
 
-    platform::SetApplicationMenuBar(nullptr);
+    fakes::ScopedApplicationMenuBar none(nullptr);
     EXPECT_EQ(CocoaMenuAccess::GetParentOf(close.get()), nullptr);
     EXPECT_EQ(CocoaMenuAccess::GetNSMenuItem(close.get()), nullptr);
 }

@@ -12,6 +12,7 @@
 #include "platform/Localization.h"
 #include "platform/MenuItem.h"
 #include "platform/qt/Translations.h"
+#include "tests/fakes/ScopedMenuBar.h"
 #include "text/RegExCorvel.h"
 
 namespace {
@@ -89,17 +90,15 @@ void ExpectRows(const DesktopMenuItem& menu, const std::vector<Row>& rows) {
 // Translations from the built bundle, for one language as the user's current one.
 class Language {
   public:
-    explicit Language(const char* code) : saved_(QLocale()) {
+    explicit Language(const char* code) : saved_(QLocale()), lookup_({}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(code)));
         platform::qt::InstallTranslations(SORVANE_BUNDLE_RESOURCES);
     }
-    ~Language() {
-        platform::SetLocalizationLookup(nullptr);
-        QLocale::setDefault(saved_);
-    }
+    ~Language() { QLocale::setDefault(saved_); }
 
   private:
     QLocale saved_;
+    fakes::ScopedLocalizationLookup lookup_;  // puts the program's lookup back
 };
 
 TEST(MainMenuBar, TheAccessorBuildsOneBarOnce) {
@@ -113,7 +112,7 @@ TEST(MainMenuBar, TheAccessorBuildsOneBarOnce) {
 }
 
 TEST(MainMenuBar, RowsInOrderWithNamesClassesTitlesAndShortcuts) {
-    platform::SetLocalizationLookup(nullptr);  // English defaults
+    fakes::ScopedLocalizationLookup english({});  // the defaults
     MainMenuBar bar;
     ASSERT_EQ(bar.Count(), 2);
     auto file = bar.MenuAt(0);
@@ -174,7 +173,7 @@ TEST(LocalizedMenu, AnExplicitLanguageIsHonouredWhateverTheUsersLanguage) {
 }
 
 TEST(LocalizedMenu, WithoutTranslationsInstalledEveryTitleIsItsEnglishDefault) {
-    platform::SetLocalizationLookup(nullptr);
+    fakes::ScopedLocalizationLookup none({});
     const std::vector<std::pair<std::string, std::string>> titles{
         {LocalizedMenu::kFile("ja"), "File"},     {LocalizedMenu::kFileClose("ja"), "Close"},
         {LocalizedMenu::kEdit("ja"), "Edit"},     {LocalizedMenu::kCut("ja"), "Cut"},

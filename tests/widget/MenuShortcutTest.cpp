@@ -22,6 +22,7 @@
 #include "platform/MenuItem.h"
 #include "platform/qt/Menus.h"
 #include "platform/qt/Responders.h"
+#include "tests/fakes/ScopedMenuBar.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class MenuWindow : public ::testing::Test {
         platform::qt::AttachWindowResponder(*window);
         platform::qt::AttachTextAreaResponder(*area);
         bar = std::make_shared<MainMenuBar>();
-        platform::SetApplicationMenuBar(bar);
+        appBar = std::make_unique<fakes::ScopedApplicationMenuBar>(bar);
         platform::qt::InstallMenuBar(*window, bar);
         window->show();
         window->activateWindow();
@@ -54,8 +55,8 @@ class MenuWindow : public ::testing::Test {
         ASSERT_EQ(QApplication::focusWidget(), area);
     }
     void TearDown() override {
-        platform::SetApplicationMenuBar(nullptr);
         delete window;
+        appBar.reset();
     }
 
     std::shared_ptr<DesktopMenuItem> Item(const char* menu, const char* name) {
@@ -65,6 +66,7 @@ class MenuWindow : public ::testing::Test {
     QWidget* window = nullptr;
     QPlainTextEdit* area = nullptr;
     std::shared_ptr<MainMenuBar> bar;
+    std::unique_ptr<fakes::ScopedApplicationMenuBar> appBar;
 };
 
 TEST_F(MenuWindow, UndoAndRedoShortcutsUndoAndRedoTyping) {
@@ -250,6 +252,12 @@ TEST(ContextualMenu, ChoicesReachTheirHandlerOrTheFallbackWithTheirTag) {
     EXPECT_EQ(prepared, 1);
     EXPECT_FALSE(actions[1]->isEnabled());
 
+    // The chosen QAction leads back to its item.
+    EXPECT_EQ(platform::qt::MenuItemFor(actions[3]->menu()->actions()[0]), inner);
+    EXPECT_EQ(platform::qt::MenuItemFor(actions[0]), plain);
+    QAction stranger;
+    EXPECT_EQ(platform::qt::MenuItemFor(&stranger), nullptr);
+
     actions[0]->trigger();
     actions[3]->menu()->actions()[0]->trigger();
     actions[4]->trigger();
@@ -267,8 +275,9 @@ TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     platform::qt::AttachWindowResponder(*window);
     platform::qt::AttachTextAreaResponder(*area);
     auto bar = std::make_shared<MainMenuBar>();
-    platform::SetApplicationMenuBar(bar);
+    fakes::ScopedApplicationMenuBar appBar(bar);
     platform::qt::InstallMenuBar(*window, bar);
+    const bool quitOnLast = QApplication::quitOnLastWindowClosed();
     QApplication::setQuitOnLastWindowClosed(true);
     window->show();
 
@@ -287,7 +296,7 @@ TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(window->isVisible());
-    platform::SetApplicationMenuBar(nullptr);
+    QApplication::setQuitOnLastWindowClosed(quitOnLast);
     delete window;
 }
 

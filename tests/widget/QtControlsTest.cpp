@@ -34,7 +34,7 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
     };
     const Case cases[] = {
         {Qt::Key_Return, Qt::NoModifier, QString(QChar(13)), "\n"},
-        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), ""},
+        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), "\n"},
         {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), ""},
         {Qt::Key_Tab, Qt::NoModifier, QString(QChar(9)), "\t"},
         {Qt::Key_A, Qt::NoModifier, "a", "a"},
@@ -67,6 +67,26 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
             EXPECT_EQ(area->Text(), consume ? QString() : c.inserted);
         }
     }
+}
+
+TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
+    // No-break spaces, tabs, line separators and ideographic spaces survive; paragraph
+    // ends read as LF, typed or set.
+    const QString text = QString::fromUtf8("a\u00A0b\tc\u3000d\ne\u2028f");
+    DesktopTextArea area;
+    area.SetText(text);
+    EXPECT_EQ(area.Text(), text);
+    area.selectAll();
+    EXPECT_EQ(area.SelectedText(), text);
+
+    DesktopTextArea typed;
+    typed.KeyDown = [](DesktopTextArea&, const QString&) { return false; };
+    typed.show();
+    QTest::keyClicks(&typed, QString::fromUtf8("x\u00A0y"));
+    QTest::keyClick(&typed, Qt::Key_Return);
+    QTest::keyClick(&typed, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(&typed, "z");
+    EXPECT_EQ(typed.Text(), QString::fromUtf8("x\u00A0y\n\nz"));
 }
 
 TEST(DesktopTextArea, WithoutHooksItIsAPlainTextEdit) {
@@ -366,6 +386,48 @@ TEST(DesktopCanvas, ReportsThePressPositionAndDrawsItsBackdrop) {
     const QImage drawn = canvas.grab().toImage();
     EXPECT_EQ(drawn.pixel(7, 10) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(drawn.pixel(14, 19) & 0xFFFFFF, 0xFF0000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopTextArea, HiddenSelectionIsNotPaintedInAnInactiveWindow) {
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "shown");
+        DesktopTextArea area;
+        area.resize(200, 40);
+        area.SetBackgroundColor(Qt::white);
+        area.SetTextColor(Qt::black);
+        area.SetHideSelection(hide);
+        area.SetText("MMMMMMMM");
+        area.selectAll();
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QWidget elsewhere;  // takes the activation away from the area's window
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        ASSERT_FALSE(area.isActiveWindow());
+        const QRgb highlight =
+            QApplication::palette(&area).color(QPalette::Inactive, QPalette::Highlight).rgb();
+        ASSERT_NE(highlight & 0xFFFFFF, 0xFFFFFFu);
+        const QImage image = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int highlighted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == highlight) ++highlighted;
+        if (hide) {
+            EXPECT_EQ(highlighted, 0);
+        } else {
+            EXPECT_GT(highlighted, 20);
+        }
+        // Colours set later keep the selection hidden or shown.
+        area.SetBackgroundColor(Qt::black);
+        area.SetTextColor(Qt::white);
+        const QColor inactive = area.palette().color(QPalette::Inactive, QPalette::Highlight);
+        EXPECT_EQ(inactive == QColor(Qt::black), hide);
+    }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const platform::RGBAColor kPink{255, 45, 85, 255};
+const platform::RGBAColor kPink = platform::kSystemPink;
 
 fs::path BuiltResources() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() /
@@ -194,6 +194,51 @@ TEST_F(SubstituteGlyphOverlayTest, FollowsWrappedAndScrolledText) {
     }
     EXPECT_GT(spaces, 0);
     EXPECT_EQ(PinkIn(image, image.rect()), pinkInCells + lineEnds + spaces);
+}
+
+// The marks move with the text when the text is edited or set in another size.
+TEST_F(SubstituteGlyphOverlayTest, FollowsEditsAndTheViewsFont) {
+    const auto onlyInCells = [&](int tabAt, int ideographicAt) {
+        SCOPED_TRACE(edit.toPlainText().toStdString());
+        const QImage image = picture();
+        QRect tab = Cell(edit, tabAt);
+        tab.setWidth(std::max(tab.width(), 16));
+        const QRect ideographic = Cell(edit, ideographicAt);
+        EXPECT_GT(PinkIn(image, tab), 10);
+        EXPECT_GT(PinkIn(image, ideographic), 10);
+        EXPECT_EQ(PinkIn(image, image.rect()), PinkIn(image, tab) + PinkIn(image, ideographic));
+    };
+    edit.setPlainText(QString::fromUtf8("ww\tb\u3000c"));
+    onlyInCells(2, 4);
+    QTextCursor(edit.document()).insertText("MMMM");
+    onlyInCells(6, 8);
+    QFont larger = edit.font();
+    larger.setPointSize(22);
+    edit.setFont(larger);
+    onlyInCells(6, 8);
+}
+
+// A line far wider than the view, scrolled sideways: only its visible stretch is
+// searched for invisibles, and that stretch must be the one on screen.
+TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString text;
+    while (text.size() < 3000) text += QString::fromUtf8("ab\u3000");
+    edit.setPlainText(text);
+    edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum() / 2);
+    const QImage image = picture();
+
+    int seen = 0, inCells = 0;
+    for (int at = 2; at < text.size(); at += 3) {
+        const QRect cell = Cell(edit, at);
+        if (!image.rect().contains(cell)) continue;
+        ++seen;
+        const int pink = PinkIn(image, cell);
+        EXPECT_GT(pink, 10) << "ideographic space at " << at;
+        inCells += pink;
+    }
+    EXPECT_GE(seen, 5);
+    EXPECT_EQ(PinkIn(image, image.rect()), inCells);
 }
 
 TEST_F(SubstituteGlyphOverlayTest, NewFontSizeIsDrawnAtOnce) {
