@@ -126,7 +126,8 @@ bool Window1::TextArea1_ConstructContextualMenu(platform::DesktopTextArea&, Desk
     Append(base, "-");
 
     auto sizes = std::make_shared<DesktopMenuItem>("文字サイズ");
-    const double fontSize = area.FontSize();
+    // The size as the single-precision value the area holds, widened for the compare.
+    const double fontSize = static_cast<float>(area.FontSize());
     for (int64_t size : kSizes)
         AppendCheckable(*sizes, std::to_string(size), size, fontSize == static_cast<double>(size));
     AppendSubmenu(base, sizes);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -12,6 +13,7 @@
 #include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Menus.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
 
@@ -68,26 +70,47 @@ void DesktopTextArea::ChangePalette(const std::function<void(QPalette&)>& change
     if (p != palette()) setPalette(p);
 }
 
-std::string DesktopTextArea::FontName() const {
-    return fontName_ ? *fontName_ : font().family().toStdString();
+namespace {
+
+// A family that draws Japanese: a Noto CJK JP family when there is one, else the
+// first family the database lists for Japanese; empty when none has Japanese glyphs.
+QString JapaneseFamily() {
+    const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
+    for (const QString& preferred :
+         {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+          QStringLiteral("Noto Serif CJK JP")}) {
+        if (families.contains(preferred)) return preferred;
+    }
+    for (const QString& family : families) {
+        if (!QFontDatabase::isPrivateFamily(family)) return family;
+    }
+    return {};
+}
+
+}  // namespace
+
+QFont DesktopTextArea::ResolveFont(const std::string& postScriptName, double size) {
+    if (const auto found = FontWithName(postScriptName, size)) return ToQFont(*found);
+    QFont font = QApplication::font();
+    const QString japanese = JapaneseFamily();
+    if (!japanese.isEmpty()) font.setFamilies({japanese});
+    if (size > 0) font.setPointSizeF(size);
+    return font;
 }
 
 void DesktopTextArea::SetFontName(const std::string& postScriptName) {
     fontName_ = postScriptName;
-    const std::optional<FontDescriptor> found = FontWithName(postScriptName, FontSize());
-    if (!found) return;
+    const QFont resolved = ResolveFont(postScriptName, FontSize());
+    // Only the face changes: size and the shaping settings stay as they were.
     QFont f = font();
-    f.setFamily(QString::fromStdString(found->family));
-    if (!found->style.empty()) f.setStyleName(QString::fromStdString(found->style));
+    f.setFamilies(resolved.families().isEmpty() ? QStringList{resolved.family()}
+                                                : resolved.families());
+    f.setStyleName(resolved.styleName());
     setFont(f);
 }
 
-float DesktopTextArea::FontSize() const {
-    return static_cast<float>(font().pointSizeF());
-}
-
-void DesktopTextArea::SetFontSize(float points) {
-    if (!(points > 0)) return;
+void DesktopTextArea::SetFontSize(double points) {
+    if (points <= 0) return;
     QFont f = font();
     f.setPointSizeF(points);
     setFont(f);
@@ -106,7 +129,9 @@ QString WithLineFeeds(QString text) {
 }
 }  // namespace
 
-QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
+QString DesktopTextArea::Text() const {
+    return WithLineFeeds(document()->toRawText());
+}
 
 QString DesktopTextArea::SelectedText() const {
     return WithLineFeeds(textCursor().selectedText());

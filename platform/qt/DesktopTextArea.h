@@ -16,9 +16,6 @@
 // ContextualMenuItemSelected. With no hook, or a base menu left empty, the standard
 // editing menu is shown.
 //
-// The font is set by PostScript name and size. A name that no installed font carries
-// is still kept and read back as it was set; the text then keeps the font it had.
-//
 // A text area placed partly above its window's top (a negative Top) keeps its text in
 // the part that shows: the hidden part becomes a margin above the text.
 #include <QColor>
@@ -26,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/MenuItem.h"
@@ -68,12 +64,17 @@ class DesktopTextArea : public QPlainTextEdit {
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
 
-    // The font's PostScript name as last set (before any, the family shown).
-    std::string FontName() const;
+    // The text's font by PostScript name. The name is kept exactly as set (it is what
+    // the settings store); the text shows in the font it names, or in a font with
+    // Japanese glyphs when no installed font has that name.
+    const std::string& FontName() const { return fontName_; }
     void SetFontName(const std::string& postScriptName);
-    // The font's size in points.
-    float FontSize() const;
-    void SetFontSize(float points);
+    // The text's size in points.
+    double FontSize() const { return font().pointSizeF(); }
+    void SetFontSize(double points);
+    // The font a PostScript name shows in at size: that font, else one with Japanese
+    // glyphs, else the application's font.
+    static QFont ResolveFont(const std::string& postScriptName, double size);
 
     // While true the selection is not shown when the area's window is inactive.
     bool HideSelection() const { return hideSelection_; }
@@ -113,6 +114,7 @@ class DesktopTextArea : public QPlainTextEdit {
     void KeepTextInsideWindow();
 
   private:
+    std::string fontName_;
     // Applies change to a copy of the palette and sets it only when it differs: paint
     // code sets the colours on every paint, and an unchanged palette must not schedule
     // another paint.
@@ -120,7 +122,6 @@ class DesktopTextArea : public QPlainTextEdit {
 
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
-    std::optional<std::string> fontName_;
     bool hideSelection_ = false;
 };
 
