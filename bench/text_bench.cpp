@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf8.h"
 #include "text/UnicodeNormalization.h"
 #include "text/WidthConversion.h"
 
@@ -23,32 +24,12 @@ namespace {
 
 constexpr size_t kTextBytes = 1 << 20;
 
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // 1,000 distinct protected characters: the whole first compatibility block and the
 // start of the supplementary one.
 std::vector<std::string> ProtectedSample() {
     std::vector<std::string> out;
-    for (char32_t c = 0xF900; c <= 0xFAFF; ++c) out.push_back(Utf8(c));
-    for (char32_t c = 0x2F800; out.size() < 1000; ++c) out.push_back(Utf8(c));
+    for (char32_t c = 0xF900; c <= 0xFAFF; ++c) out.push_back(platform::EncodeUtf8(c));
+    for (char32_t c = 0x2F800; out.size() < 1000; ++c) out.push_back(platform::EncodeUtf8(c));
     return out;
 }
 

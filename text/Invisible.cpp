@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/SpecialFolder.h"
+#include "platform/Utf8.h"
 
 namespace Invisible {
 
@@ -129,26 +130,6 @@ std::optional<char32_t> DecodeHex(const std::string& hex) {
     }
     if (value >= 0xD800 && value <= 0xDFFF) return std::nullopt;
     return value;
-}
-
-std::string EncodeUtf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 // The code point of a string made by EncodeUtf8.
@@ -342,7 +323,7 @@ void removeInvisiblesMappingDefault(platform::SubstituteGlyphLayout& layout) {
 
 std::string CodepointToCharacter(const std::string& hex) {
     const auto cp = DecodeHex(hex);
-    return cp ? EncodeUtf8(*cp) : std::string();
+    return cp ? platform::EncodeUtf8(*cp) : std::string();
 }
 
 std::vector<std::string>& removeDuplicateMapping(std::vector<std::string>& list) {
