@@ -9,6 +9,7 @@
 #include "app/MainMenuBar.h"
 #include "app/Window1.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindow.h"
 #include "platform/qt/Translations.h"
@@ -19,6 +20,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // message box closes while the tool window is the only other window.
     setQuitOnLastWindowClosed(false);
     platform::InstallQtPlatform();
+    // Font files activated later (the glyph font) must reach Qt's own font database.
+    platform::InstallQtFontProvider();
     // The menu titles are fetched when the bar is built: translations first.
     platform::qt::InstallTranslations();
     SetMenuBar(GetMainMenuBar());

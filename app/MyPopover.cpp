@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "platform/qt/Appearance.h"
+#include "platform/qt/DesktopTextArea.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ QColor AppearanceTextColor() {
 }  // namespace
 
 MyPopover::MyPopover() = default;
-MyPopover::~MyPopover() { Close(); }
+MyPopover::~MyPopover() {
+    Close();
+}
 
 QWidget* MyPopover::MakeContent(const std::string& message, int fieldX, int extraWidth,
                                 const QColor& color, const QFont& font) {
@@ -56,8 +59,7 @@ void MyPopover::Present(QWidget* content, QWidget* anchor, const QRect& rect) {
     pw->showRelativeToRect(rect, anchor, platform::Popover::MaxYEdge);
 }
 
-void MyPopover::Show(const std::string& message, QWidget* anchor, bool isError,
-                     double fontSize) {
+void MyPopover::Show(const std::string& message, QWidget* anchor, bool isError, double fontSize) {
     if (pw) Close();
     const QColor color = isError ? QColor(Qt::red) : AppearanceTextColor();
     QFont font = QApplication::font();
@@ -72,9 +74,11 @@ void MyPopover::Show(const std::string& message, QWidget* anchor, bool isError,
 void MyPopover::Show(const std::string& message, QWidget* anchor, const QRect& rect,
                      double fontSize) {
     if (pw) Close();
-    QFont font(editorFontName ? editorFontName() : QApplication::font().family());
+    QFont font = editorFontName ? platform::DesktopTextArea::ResolveFont(editorFontName(), fontSize)
+                                : QApplication::font();
     font.setPointSizeF(fontSize);
-    QWidget* content = MakeContent(message, kRectFieldX, 2 * kRectFieldX, AppearanceTextColor(), font);
+    QWidget* content =
+        MakeContent(message, kRectFieldX, 2 * kRectFieldX, AppearanceTextColor(), font);
     Present(content, anchor, rect);
 }
 

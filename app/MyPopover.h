@@ -15,7 +15,7 @@
 class QWidget;
 
 class MyPopover {
-public:
+  public:
     MyPopover();
     ~MyPopover();
 
@@ -32,11 +32,11 @@ public:
     platform::Popover* popover() const { return pw.get(); }
     QLabel* textField() const { return field_; }
 
-    // Where the rect form takes its font name from (the editor's text area); the window
-    // sets it.
-    std::function<QString()> editorFontName;
+    // Where the rect form takes its font's PostScript name from (the editor's text
+    // area); the window sets it.
+    std::function<std::string()> editorFontName;
 
-private:
+  private:
     QWidget* MakeContent(const std::string& message, int fieldX, int extraWidth,
                          const QColor& color, const QFont& font);
     void Present(QWidget* content, QWidget* anchor, const QRect& rect);

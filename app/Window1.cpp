@@ -21,6 +21,8 @@ Window1::Window1() {
     if (!Current()) Current() = this;
     Layout();
     CreateControls();
+    InstallMainRoadHandlers();
+    AddMenuHandlers();
 }
 
 Window1::~Window1() = default;
@@ -121,7 +123,7 @@ void Window1::CreateControls0() {
     setTabOrder(textArea1_, canvas1_);
 
     // The rect form of the popover writes in the text area's current font.
-    myPopover1_.editorFontName = [this] { return textArea1_->font().family(); };
+    myPopover1_.editorFontName = [this] { return textArea1_->FontName(); };
 }
 
 void Window1::TextArea1_Opening(platform::DesktopTextArea& area) {

@@ -2,8 +2,10 @@
 // The editor strip: the program's only window. A thin tool window that stays on top,
 // with the settings picture at its left end and the text area filling the rest.
 #include <cstdint>
-#include <string>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/MyPopover.h"
@@ -90,8 +92,24 @@ class Window1 : public platform::QtWindow {
     static std::string RepAll2Han(const std::string& text);
     static std::string ReplaceFastAllB(const std::string& source, const std::string& find,
                                        const std::string& replacement);
+    // Opening, closing and the send key (Window1_Opening.cpp, Window1_Send.cpp).
+    void TextArea1_Closing(platform::DesktopTextArea& area);
+    bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);
+    void Run();
+    void BasicInvisible(platform::DesktopTextArea& area);
+    void AddMenuHandlers();
+    bool _WindowAdjustPosition_Action();
+    static void ShowAlertBooting();
+    // Runs the handler registered for a menu item name; false when there is none or it
+    // leaves the choice unhandled.
+    bool HandleMenuItem(const std::string& name);
 
   protected:
+    void Event_Opening() override;
+    void Event_Closing() override;
+    void Event_Restored() override;
+    void closeEvent(QCloseEvent* event) override;
+
     void Event_Paint(platform::Graphics& g, const std::vector<QRect>& areas) override;
     void Event_Activated() override;
     void Event_Deactivated() override;
@@ -111,4 +129,10 @@ class Window1 : public platform::QtWindow {
 
     // Whether the window is active, as the activation events last said.
     bool IsActive = false;
+
+    // Opening, closing and the send key.
+    void InstallMainRoadHandlers();
+    std::map<std::string, std::function<bool()>> menuHandlers_;
+    bool sent_ = false;           // the text has gone to the host
+    bool savedForClose_ = false;  // this close has already kept the text
 };

@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 """Start-up time and peak memory of the program against a minimal Qt strip.
 
+The program's start-up is its whole opening: settings read, the invisible-character
+table loaded and its mapping file written, the glyph font activated, the strip shown;
+each run starts with empty folders and is checked to have written the mapping file.
 Both programs run in turn, several rounds, in one private Xvfb server that this
 script starts. Start-up is the time from starting the process until the X server
 reports its window mapped (read from `xev -root`, so no polling delay); peak memory is
@@ -108,6 +111,9 @@ def main():
                     for sub in ("config", "cache", "data", "runtime"):
                         os.makedirs(f"{home}/{sub}", mode=0o700)
                     results[name].append(measure(str(path), display, home))
+                    if name == "Sorvane" and not os.path.exists(
+                            f"{home}/data/Velmora/Sorvane/InvisiblesMapping.xml"):
+                        sys.exit("Sorvane did not finish its opening: no mapping file written")
     finally:
         xvfb.terminate()
         xvfb.wait()

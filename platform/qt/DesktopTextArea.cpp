@@ -129,9 +129,7 @@ QString WithLineFeeds(QString text) {
 }
 }  // namespace
 
-QString DesktopTextArea::Text() const {
-    return WithLineFeeds(document()->toRawText());
-}
+QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
 
 QString DesktopTextArea::SelectedText() const {
     return WithLineFeeds(textCursor().selectedText());

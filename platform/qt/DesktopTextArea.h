@@ -63,6 +63,9 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // While true the selection is not shown when the area's window is inactive.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool hide);
 
     // The text's font by PostScript name. The name is kept exactly as set (it is what
     // the settings store); the text shows in the font it names, or in a font with
@@ -75,10 +78,6 @@ class DesktopTextArea : public QPlainTextEdit {
     // The font a PostScript name shows in at size: that font, else one with Japanese
     // glyphs, else the application's font.
     static QFont ResolveFont(const std::string& postScriptName, double size);
-
-    // While true the selection is not shown when the area's window is inactive.
-    bool HideSelection() const { return hideSelection_; }
-    void SetHideSelection(bool hide);
 
     // Drawn over the text after each paint of it; nullptr removes it.
     void setTextOverlay(std::shared_ptr<TextOverlay> overlay);

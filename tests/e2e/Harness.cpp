@@ -227,6 +227,20 @@ void Key(const XServer& x, const std::string& keys) {
     EXPECT_EQ(Run({"xdotool", "key", keys}, x.ClientEnv()).status, 0);
 }
 
+void KeyDown(const XServer& x, const std::string& keys) {
+    std::vector<std::string> argv{"xdotool", "keydown"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;) argv.push_back(name);
+    EXPECT_EQ(Run(argv, x.ClientEnv()).status, 0);
+}
+
+void KeyUp(const XServer& x, const std::string& keys) {
+    std::vector<std::string> argv{"xdotool", "keyup"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;) argv.push_back(name);
+    EXPECT_EQ(Run(argv, x.ClientEnv()).status, 0);
+}
+
 void Click(const XServer& x, const std::string& window, int px, int py) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "click", "1"},
@@ -240,6 +254,23 @@ fs::path Screenshot(const XServer& x, const std::string& window, const std::stri
     const CommandResult r = Run({"import", "-window", window, file.string()}, x.ClientEnv());
     EXPECT_EQ(r.status, 0) << "screenshot " << file;
     return file;
+}
+
+fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
+    return Screenshot(x, "root", name);
+}
+
+long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(left) + "+" + std::to_string(top);
+    const CommandResult r =
+        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
+             "(r>0.6 && g<0.35 && b<0.35) ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"});
+    long count = -1;
+    std::istringstream in(r.output);
+    if (r.status != 0 || !(in >> count))
+        ADD_FAILURE() << "cannot count in " << png << ": " << r.output;
+    return count;
 }
 
 Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height) {

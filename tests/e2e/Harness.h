@@ -107,10 +107,18 @@ void Focus(const XServer& x, const std::string& window);
 void Type(const XServer& x, const std::string& text);
 // Presses keys as xdotool names them ("Return", "alt+Return").
 void Key(const XServer& x, const std::string& keys);
+// Holds keys down (xdotool names, "alt ctrl") until KeyUp; works before any window
+// exists, so a program can be started with them held.
+void KeyDown(const XServer& x, const std::string& keys);
+void KeyUp(const XServer& x, const std::string& keys);
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
+// The whole screen's picture (every window, popovers included), kept like Screenshot.
+fs::path ScreenshotScreen(const XServer& x, const std::string& name);
+// How many pixels in a rectangle of a PNG are plainly red.
+long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;

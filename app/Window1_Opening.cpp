@@ -1,0 +1,130 @@
+// The strip's opening and closing: the user's settings come in when it opens and go
+// back out, with the text, when it closes.
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cmath>
+
+#include "app/General.h"
+#include "app/Window1.h"
+#include "geometry/WindowEx.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/SubstituteGlyphLayout.h"
+#include "settings/AutoSave.h"
+#include "settings/Preferences.h"
+#include "text/Invisible.h"
+#include "text/NSFont.h"
+
+namespace {
+
+constexpr const char* kGlyphFontName = "Wispglyph2-R";
+
+}  // namespace
+
+void Window1::InstallMainRoadHandlers() {
+    textArea1_->Closing = [this](platform::DesktopTextArea& area) {
+        // A close that has already kept the text (closeEvent) does not write it twice.
+        if (!savedForClose_) TextArea1_Closing(area);
+    };
+    textArea1_->KeyDown = [this](platform::DesktopTextArea& area, const QString& key) {
+        return TextArea1_KeyDown(area, key);
+    };
+}
+
+void Window1::Event_Opening() {
+    WindowEx::SetFullHeight(*this);
+    WindowEx::HideAllButton(*this);
+    Preferences::Raed(*this);
+    const std::vector<int64_t> ltwh = Preferences::pWindowLTWH;
+    if (ltwh.size() == 4) {
+        SetLeft(ltwh[0]);
+        SetTop(ltwh[1]);
+        SetWidth(ltwh[2]);
+        SetHeight(ltwh[3]);
+    }
+    TextArea1()->SetFontSize(static_cast<float>(Preferences::pFontSize));
+    TextArea1()->SetFontName(Preferences::pFontName);
+    BasicInvisible(*TextArea1());
+    WindowEx::AdjustWindow(*this);
+    TextArea1()->setFocus(Qt::OtherFocusReason);
+}
+
+void Window1::BasicInvisible(platform::DesktopTextArea& area) {
+    Invisible::makeMappingDictionary();
+    Invisible::FontActivateLocal(kGlyphFontName);
+    area.replaceLayoutManager(Invisible::makeNewNSLayoutManager());
+    const std::shared_ptr<platform::SubstituteGlyphLayout>& lm = area.layoutManager();
+    lm->setFont(NSFont::getNSFont(kGlyphFontName, area.FontSize()));
+    lm->setTextColor(platform::kSystemPink);
+    lm->setShowInvisibleCharacters(true);
+}
+
+void Window1::Event_Closing() {
+    Preferences::pWindowLTWH = {Left(), Top(), Width(), Height()};
+    Preferences::pFontSize = static_cast<int64_t>(std::trunc(TextArea1()->FontSize()));
+    Preferences::pFontName = TextArea1()->FontName();
+    Preferences::Save();
+}
+
+void Window1::TextArea1_Closing(platform::DesktopTextArea& area) {
+    AutoSave::Save(area.Text().toStdString());
+}
+
+void Window1::closeEvent(QCloseEvent* event) {
+    if (savedForClose_) {
+        QtWindow::closeEvent(event);
+        return;
+    }
+    // The text is kept before the window goes, so that a text that cannot be kept
+    // keeps its window instead: closing would lose it. After a send the host has it,
+    // and the window closes all the same.
+    try {
+        TextArea1_Closing(*TextArea1());
+    } catch (const platform::IOException& error) {
+        if (sent_) {
+            platform::MsgBox(std::string("The text was sent but could not be kept for next "
+                                         "time.") +
+                             platform::kEndOfLine + error.what());
+        } else {
+            platform::MsgBox(std::string("The text could not be kept, so the window stays "
+                                         "open with it.") +
+                             platform::kEndOfLine + error.what());
+            event->ignore();
+            return;
+        }
+    }
+    savedForClose_ = true;
+    QtWindow::closeEvent(event);
+}
+
+void Window1::Event_Restored() {
+    WindowEx::AdjustWindow(*this);
+}
+
+void Window1::AddMenuHandlers() {
+    menuHandlers_["WindowAdjustPosition"] = [this] { return _WindowAdjustPosition_Action(); };
+}
+
+bool Window1::HandleMenuItem(const std::string& name) {
+    const auto handler = menuHandlers_.find(name);
+    return handler != menuHandlers_.end() && handler->second();
+}
+
+bool Window1::_WindowAdjustPosition_Action() {
+    WindowEx::AdjustWindow(*this);
+    return true;
+}
+
+void Window1::ShowAlertBooting() {
+    QMessageBox dialog;
+    dialog.setIcon(QMessageBox::Warning);
+    QPushButton* action = dialog.addButton(QStringLiteral("終了"), QMessageBox::AcceptRole);
+    dialog.setDefaultButton(action);
+    // No cancel and no alternate button.
+    dialog.setText(QStringLiteral("Keyloomの警告"));
+    dialog.setInformativeText(
+        QStringLiteral("環境設定の作成\uFF0F読込でエラーが発生しました。終了してください。"));
+    General::BringFrontmostMe();
+    dialog.exec();
+}

@@ -1,0 +1,197 @@
+// The whole road on a real X server with the stand-in host: type, press the send key,
+// and find the text in the host, the program ended, and the settings and text kept.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/Harness.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char* const kHostExecutable =
+    "/Applications/Adobe InDesign 2025/Adobe InDesign 2025.app/Contents/MacOS/Adobe InDesign "
+    "2025";
+
+Json HostState() {
+    return Json{
+        {"processes",
+         Json::array({Json{{"bundleID", "com.adobe.InDesign"}, {"path", kHostExecutable}}})},
+        {"frontmost", 0},
+        {"documents", 1},
+        {"selection", "insertion point"},
+        {"contents", ""},
+        {"undoSteps", 0}};
+}
+
+void WriteText(const e2e::fs::path& path, const std::string& text) {
+    e2e::fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::optional<std::string> ReadText(const e2e::fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// One run of the program with its own host state, preferences and cache folders.
+class Road {
+  public:
+    explicit Road(const e2e::XServer& x) : x_(x) {}
+
+    e2e::fs::path HostFile() const { return dir_.path() / "host.json"; }
+    e2e::fs::path PrefsFile() const { return dir_.path() / "config" / "Sorvane" / "Sorvane.pref"; }
+    e2e::fs::path AutoSaveFile() const {
+        return dir_.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
+    }
+
+    void Start() {
+        program_ = std::make_unique<e2e::Program>(
+            x_, e2e::Env{{"SORVANE_HOST_STATE", HostFile().string()},
+                         {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
+                         {"XDG_CACHE_HOME", (dir_.path() / "cache").string()}});
+        window_ = e2e::FindWindow(x_, program_->Pid());
+    }
+    e2e::Program& program() { return *program_; }
+    const std::string& window() const { return window_; }
+
+    // Types "first line", a line break, "second line" into the strip.
+    void TypeTwoLines() {
+        e2e::Focus(x_, window_);
+        e2e::Type(x_, "first line");
+        e2e::Key(x_, "Return");
+        e2e::Type(x_, "second line");
+    }
+
+  private:
+    const e2e::XServer& x_;
+    e2e::TempDir dir_;
+    std::unique_ptr<e2e::Program> program_;
+    std::string window_;
+};
+
+TEST(Send, AltReturnPutsTheTextIntoTheHostAndEndsTheProgram) {
+    struct Case {
+        bool oldMethod;
+        const char* contents;
+        int undoSteps;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {false, "first line\rsecond line", 1, "send-typed"},
+        {true, "first line\nsecond line", 2, "send-typed-older-method"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oldMethod ? "older method" : "current method");
+        e2e::XServer x;
+        Road road(x);
+        WriteText(road.HostFile(), HostState().dump());
+        if (c.oldMethod) WriteText(road.PrefsFile(), R"({"IsUseOldMethod": true})");
+        road.Start();
+        ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
+        road.TypeTwoLines();
+        e2e::Screenshot(x, road.window(), c.screenshot);
+        ASSERT_TRUE(road.program().Running()) << "Return alone must not send";
+
+        e2e::Key(x, "alt+Return");
+        const std::optional<int> status = road.program().WaitForExit(15s);
+        ASSERT_TRUE(status.has_value()) << "still running after the send key";
+        EXPECT_EQ(*status, 0) << road.program().Stderr();
+
+        const Json host = Json::parse(*ReadText(road.HostFile()));
+        EXPECT_EQ(host["contents"], c.contents);
+        EXPECT_EQ(host["undoSteps"], c.undoSteps);
+        EXPECT_EQ(ReadText(road.AutoSaveFile()), "first line\nsecond line");
+        const Json prefs = Json::parse(*ReadText(road.PrefsFile()));
+        std::set<std::string> keys;
+        for (const auto& [key, value] : prefs.items()) keys.insert(key);
+        EXPECT_EQ(keys, (std::set<std::string>{"WindowLTWH", "FontSize", "FontName",
+                                               "IsUseOldMethod", "Modifiers"}));
+        EXPECT_EQ(prefs["IsUseOldMethod"], c.oldMethod);
+        EXPECT_EQ(prefs["Modifiers"], "opt");
+        EXPECT_EQ(prefs["WindowLTWH"].size(), 4u);
+    }
+}
+
+TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
+    struct Case {
+        const char* name;
+        std::optional<Json> state;  // nullopt: no host state file at all
+    };
+    Json notInFront = HostState(), noDocument = HostState(), noSelection = HostState();
+    notInFront["frontmost"] = nullptr;
+    noDocument["documents"] = 0;
+    noSelection["selection"] = "rectangle";
+    const Case cases[] = {
+        {"popover-no-host", std::nullopt},
+        {"popover-not-in-front", notInFront},
+        {"popover-no-document", noDocument},
+        {"popover-no-text-selected", noSelection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::XServer x;
+        Road road(x);
+        if (c.state) WriteText(road.HostFile(), c.state->dump());
+        road.Start();
+        ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
+        road.TypeTwoLines();
+        const e2e::fs::path before = e2e::ScreenshotScreen(x, std::string(c.name) + "-before");
+        e2e::Key(x, "alt+Return");
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(road.program().Running()) << "the program ended on a failed check";
+
+        // The strip lies along the screen's bottom (1280 x 800); the message shows
+        // just above it, in red.
+        const e2e::fs::path shown = e2e::ScreenshotScreen(x, c.name);
+        // Before: at most the pink dot drawn for a space.
+        EXPECT_LT(e2e::CountRedPixels(before, 0, 600, 1280, 200), 10);
+        EXPECT_GT(e2e::CountRedPixels(shown, 0, 600, 1280, 200), 200) << "no red message";
+        if (c.state) {
+            EXPECT_EQ(Json::parse(*ReadText(road.HostFile())), *c.state);
+        }
+
+        // The text is still there: closing from the picture keeps it.
+        e2e::Click(x, road.window(), 17, 12);
+        const std::optional<int> status = road.program().WaitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0) << road.program().Stderr();
+        EXPECT_EQ(ReadText(road.AutoSaveFile()), "first line\nsecond line");
+    }
+}
+
+TEST(Send, OptionAndCommandHeldAtStartResetThePreferences) {
+    e2e::XServer x;
+    Road road(x);
+    WriteText(road.PrefsFile(),
+              R"({"WindowLTWH":[100,200,700,38],"FontSize":30,"FontName":"DejaVuSans",)"
+              R"("IsUseOldMethod":true,"Modifiers":"cmd"})");
+    e2e::KeyDown(x, "alt ctrl");
+    road.Start();
+    e2e::KeyUp(x, "alt ctrl");
+    ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
+    e2e::Screenshot(x, road.window(), "strip-after-reset");
+    e2e::Click(x, road.window(), 17, 12);
+    const std::optional<int> status = road.program().WaitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << road.program().Stderr();
+
+    const Json prefs = Json::parse(*ReadText(road.PrefsFile()));
+    EXPECT_EQ(prefs["FontSize"], 16);
+    EXPECT_EQ(prefs["FontName"], "HiraginoSans-W3");
+    EXPECT_EQ(prefs["IsUseOldMethod"], false);
+    EXPECT_EQ(prefs["Modifiers"], "opt");
+    // The default strip along the bottom, then kept 2 points in from the left edge.
+    EXPECT_EQ(prefs["WindowLTWH"], Json::array({2, 762, 1278, 38}));
+}
+
+}  // namespace

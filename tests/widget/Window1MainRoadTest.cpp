@@ -1,0 +1,432 @@
+// The strip's main road: it opens with the stored settings, keeps them and the text
+// when it closes, and its send key checks the host and sends, or says why not.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/Window1.h"
+#include "platform/SubstituteGlyphLayout.h"
+#include "settings/Preferences.h"
+#include "tests/fakes/HeldKeys.h"
+#include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/StandInHostState.h"
+#include "tests/fakes/TempXdgFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+const fs::path kBundleMacOS = fs::path(SORVANE_BUNDLE_EXECUTABLE).parent_path();
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::optional<std::string> ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class MainRoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Resources (mapping text, glyph font) and the stand-in's osascript come from
+        // the built bundle; the preferences and autosave go to the temporary folders.
+        host = std::make_unique<StandInHostState>(kBundleMacOS);
+    }
+    void TearDown() override {
+        window.reset();
+        host.reset();
+        platform::SpecialFolder::SetExecutableFileForTesting(SORVANE_BUNDLE_EXECUTABLE);
+    }
+
+    fs::path PrefsFile() const { return xdg.config / "Sorvane" / "Sorvane.pref"; }
+    fs::path AutoSaveFile() const { return xdg.cache / "com.velmora.sorvane" / "AutoSave.txt"; }
+
+    void Open() {
+        window = std::make_unique<Window1>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // A key press in the text area as the platform delivers it.
+    void Press(Qt::Key key, const QString& text = {},
+               Qt::KeyboardModifiers eventModifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, eventModifiers, text);
+        QApplication::sendEvent(window->TextArea1(), &press);
+    }
+    void PressReturn(Qt::KeyboardModifiers eventModifiers = Qt::NoModifier) {
+        Press(Qt::Key_Return, QStringLiteral("\r"), eventModifiers);
+    }
+
+    QString ShownMessage() {
+        MyPopover& popover = window->MyPopover1();
+        if (!popover.popover() || !popover.popover()->isShown()) return {};
+        return popover.textField()->text();
+    }
+
+    TempXdgFolders xdg;
+    std::unique_ptr<StandInHostState> host;
+    std::unique_ptr<Window1> window;
+};
+
+// --- Opening -------------------------------------------------------------------------
+
+TEST_F(MainRoadTest, OpeningAppliesAStoredRectangleOfFourValuesOnly) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* stored;
+        QRect expected;  // left and top only count when placed
+        bool placed;
+    };
+    const Case cases[] = {
+        // Four values: applied as they are when inside the usable area.
+        {R"([40, 300, 500, 38])", QRect(40, 300, 500, 38), true},
+        // Left of the usable area: clamped to 2 points inside its left edge.
+        {R"([-100, 300, 500, 38])", QRect(screen.left() + 2, 300, 500, 38), true},
+        // Three or five values: the design size stays.
+        {R"([40, 300, 500])", QRect(0, 0, 600, 38), false},
+        {R"([40, 300, 500, 38, 9])", QRect(0, 0, 600, 38), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteText(PrefsFile(), std::string(R"({"WindowLTWH": )") + c.stored + "}");
+        Open();
+        if (c.placed) {
+            EXPECT_EQ(window->Left(), c.expected.left());
+            EXPECT_EQ(window->Top(), c.expected.top());
+        }
+        EXPECT_EQ(window->Width(), c.expected.width());
+        EXPECT_EQ(window->Height(), c.expected.height());
+        // Closing stores four values again.
+        window->close();
+        const Json stored = Json::parse(*ReadText(PrefsFile()));
+        EXPECT_EQ(stored["WindowLTWH"],
+                  Json::array({window->Left(), window->Top(), window->Width(), window->Height()}));
+        window.reset();
+    }
+}
+
+TEST_F(MainRoadTest, OpeningWithoutPreferencesPutsTheStripAlongTheBottom) {
+    Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->Height(), 38);
+    EXPECT_EQ(window->Top() + window->Height(), screen.bottom() + 1);
+    EXPECT_EQ(window->TextArea1()->FontName(), "HiraginoSans-W3");
+    EXPECT_EQ(window->TextArea1()->FontSize(), 16);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget(),
+              window->TextArea1());
+}
+
+TEST_F(MainRoadTest, OpeningSetsTheFontByNameAndTheGlyphFontAtTheTextsSize) {
+    struct Case {
+        const char* name;
+        int size;
+        QString family;  // what the text shows in
+    };
+    const Case cases[] = {
+        // Not installed here: the name is kept and the text shows in a Japanese face.
+        {"HiraginoSans-W3", 14, QStringLiteral("Noto Sans CJK JP")},
+        {"DejaVuSans", 20, QStringLiteral("DejaVu Sans")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(PrefsFile(), std::string(R"({"FontSize": )") + std::to_string(c.size) +
+                                   R"(, "FontName": ")" + c.name + R"("})");
+        Open();
+        platform::DesktopTextArea& area = *window->TextArea1();
+        EXPECT_EQ(area.FontName(), c.name);
+        EXPECT_EQ(area.FontSize(), c.size);
+        EXPECT_EQ(area.font().family(), c.family);
+        // The opening's shaping settings survive the font change.
+        EXPECT_FALSE(area.font().kerning());
+
+        const auto& layout = area.layoutManager();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->font().postScriptName, "Wispglyph2-R");
+        EXPECT_EQ(layout->font().pointSize, c.size);
+        EXPECT_TRUE(layout->showInvisibleCharacters());
+        EXPECT_EQ(layout->textColor(), (platform::RGBAColor{255, 45, 85, 255}));
+        EXPECT_TRUE(layout->invisibleCharMapping(U'\u3000').has_value());
+
+        window->close();
+        const Json stored = Json::parse(*ReadText(PrefsFile()));
+        EXPECT_EQ(stored["FontName"], c.name);
+        EXPECT_EQ(stored["FontSize"], c.size);
+        window.reset();
+    }
+}
+
+// --- Closing -------------------------------------------------------------------------
+
+TEST_F(MainRoadTest, ClosingWritesThePreferencesAndTheText) {
+    Open();
+    window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
+    window->TextArea1()->SetFontSize(16.9);
+    Preferences::pModifiers = "cmd";
+    Preferences::pIsUseOldMethod = true;
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    EXPECT_EQ(ReadText(AutoSaveFile()), "一行目\n二行目");
+    const Json stored = Json::parse(*ReadText(PrefsFile()));
+    EXPECT_EQ(stored["FontSize"], 16);  // truncated
+    EXPECT_EQ(stored["Modifiers"], "cmd");
+    EXPECT_EQ(stored["IsUseOldMethod"], true);
+    EXPECT_EQ(stored["FontName"], "HiraginoSans-W3");
+    EXPECT_EQ(stored["WindowLTWH"].size(), 4u);
+}
+
+TEST_F(MainRoadTest, ClosingAnEmptyStripRemovesTheAutosaveFile) {
+    WriteText(AutoSaveFile(), "earlier text");
+    Open();
+    window->close();
+    EXPECT_FALSE(fs::exists(AutoSaveFile()));
+}
+
+TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
+    // A file where the autosave folder belongs: the folder cannot be made.
+    WriteText(AutoSaveFile().parent_path(), "in the way");
+    Open();
+    window->TextArea1()->SetText(QStringLiteral("大事な文"));
+    MsgBoxRecorder boxes;
+    window->close();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos)
+        << boxes.shown[0];
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("大事な文"));
+    EXPECT_FALSE(fs::exists(PrefsFile())) << "the window did not close, yet it saved";
+
+    // Once the way is clear the same close keeps the text and ends the window.
+    fs::remove(AutoSaveFile().parent_path());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ReadText(AutoSaveFile()), "大事な文");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(MainRoadTest, AfterASendATextThatCannotBeKeptIsReportedAndTheWindowCloses) {
+    host->Write(StandInHostState::DefaultState());
+    WriteText(AutoSaveFile().parent_path(), "in the way");
+    Open();
+    Preferences::pModifiers = "return";
+    window->TextArea1()->SetText(QStringLiteral("送る文"));
+    MsgBoxRecorder boxes;
+    PressReturn();
+    // The host has the text, so closing loses nothing; the user still learns why the
+    // autosave does not hold it.
+    EXPECT_EQ(host->Read()["contents"], "送る文");
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos);
+    EXPECT_TRUE(fs::exists(PrefsFile()));
+}
+
+// --- Position ------------------------------------------------------------------------
+
+TEST_F(MainRoadTest, AdjustPositionHandlerAndRestoringBringTheWindowBackOnScreen) {
+    Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window->SetLeft(screen.right() + 500);
+    EXPECT_TRUE(window->HandleMenuItem("WindowAdjustPosition"));
+    EXPECT_LE(window->Left() + window->Width(), screen.right() + 1);
+    EXPECT_FALSE(window->HandleMenuItem("NoSuchItem"));
+
+    window->SetLeft(screen.left() - 300);
+    window->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    window->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Left(), screen.left() + 2);
+}
+
+TEST(Window1Alert, BootingAlertHasItsTextsAndOneButton) {
+    QString text, informative;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        text = box->text();
+        informative = box->informativeText();
+        for (QAbstractButton* button : box->buttons()) buttons << button->text();
+        box->accept();
+    });
+    Window1::ShowAlertBooting();
+    EXPECT_EQ(text, QStringLiteral("Keyloomの警告"));
+    EXPECT_EQ(informative,
+              QStringLiteral("環境設定の作成\uFF0F読込でエラーが発生しました。終了してください。"));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("終了")});
+}
+
+// --- Send key ------------------------------------------------------------------------
+
+TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheKeysHeldNow) {
+    struct Case {
+        const char* setting;
+        bool option, command, shift;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"opt", true, false, false, true},      {"opt", false, false, false, false},
+        {"opt", true, true, false, true},       {"opt", false, true, false, false},
+        {"opt+cmd", true, true, false, true},   {"opt+cmd", true, true, true, true},
+        {"opt+cmd", true, false, false, false}, {"opt+cmd", false, true, false, false},
+        {"cmd", false, true, false, true},      {"cmd", true, true, false, true},
+        {"cmd", true, false, false, false},     {"return", false, false, false, true},
+        {"return", true, true, true, true},     {"", true, true, false, false},
+        {"Return", false, false, false, false}, {"alt", true, false, false, false},
+    };
+    host->Remove();  // no host: a request that runs ends in message 1
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.setting + "\" opt=" + std::to_string(c.option) +
+                     " cmd=" + std::to_string(c.command) + " shift=" + std::to_string(c.shift));
+        window->MyPopover1().Close();
+        window->TextArea1()->SetText(QStringLiteral("abc"));
+        window->TextArea1()->moveCursor(QTextCursor::End);
+        Preferences::pModifiers = c.setting;
+        HeldKeys held(c.option, c.command, c.shift);
+        // The event itself carries no modifiers: only the current state counts.
+        PressReturn();
+        if (c.sends) {
+            EXPECT_EQ(ShownMessage(), QStringLiteral("起動しているInDesignがありません"));
+            EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
+        } else {
+            EXPECT_EQ(ShownMessage(), QString());
+            EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\n"));
+        }
+    }
+}
+
+TEST_F(MainRoadTest, OnlyReturnSendsAndTheEventsOwnModifiersDoNotCount) {
+    host->Remove();
+    Open();
+    Preferences::pModifiers = "opt";
+    window->TextArea1()->SetText(QStringLiteral("abc"));
+    window->TextArea1()->moveCursor(QTextCursor::End);
+    {
+        // Alt in the event but not held now: no send.
+        HeldKeys none(false, false);
+        PressReturn(Qt::AltModifier);
+        EXPECT_EQ(ShownMessage(), QString());
+    }
+    HeldKeys held(true, true, true);
+    Press(Qt::Key_A, QStringLiteral("a"));
+    Press(Qt::Key_Enter, QStringLiteral("\r"));  // Enter is character 3, not Return
+    Press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(ShownMessage(), QString());
+    // The text area had every key: Alt+Return is a line break there.
+    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\na\n\t"));
+}
+
+TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;  // nullptr: no host at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no host", nullptr, "起動しているInDesignがありません"},
+        {"another program in front", [](Json& s) { s["frontmost"] = nullptr; },
+         "InDesignを最前面にしてください。"},
+        {"no document", [](Json& s) { s["documents"] = 0; }, "InDesignドキュメントがありません"},
+        {"nothing selected", [](Json& s) { s["selection"] = nullptr; },
+         "ドキュメントでテキストが選択されていません"},
+        {"a frame selected", [](Json& s) { s["selection"] = "rectangle"; },
+         "ドキュメントでテキストが選択されていません"},
+    };
+    Open();
+    Preferences::pModifiers = "opt";
+    HeldKeys held(true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json state = StandInHostState::DefaultState();
+        if (c.change) {
+            c.change(state);
+            host->Write(state);
+        } else {
+            host->Remove();
+        }
+        const std::string before = c.change ? host->Bytes() : std::string();
+        window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
+        QTextCursor cursor = window->TextArea1()->textCursor();
+        cursor.setPosition(2);
+        window->TextArea1()->setTextCursor(cursor);
+
+        PressReturn();
+        EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
+                  QColor(Qt::red));
+        EXPECT_EQ(window->MyPopover1().textField()->font().pointSizeF(), 16);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("一行目\n二行目"));
+        EXPECT_EQ(window->TextArea1()->textCursor().position(), 2);
+        if (c.change) {
+            EXPECT_EQ(host->Bytes(), before) << "the host was changed";
+        }
+    }
+}
+
+TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {
+    struct Case {
+        bool oldMethod;
+        const char* contents;
+        int undoSteps;
+    };
+    const Case cases[] = {
+        {false, "一行目\r二行目", 1},
+        {true, "一行目\n二行目", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oldMethod ? "older method" : "current method");
+        host->Write(StandInHostState::DefaultState());
+        Open();
+        Preferences::pModifiers = "opt";
+        Preferences::pIsUseOldMethod = c.oldMethod;
+        window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
+        HeldKeys held(true, false);
+        PressReturn();
+
+        const Json state = host->Read();
+        EXPECT_EQ(state["contents"], c.contents);
+        EXPECT_EQ(state["undoSteps"], c.undoSteps);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(ReadText(AutoSaveFile()), "一行目\n二行目");
+        const Json stored = Json::parse(*ReadText(PrefsFile()));
+        EXPECT_EQ(stored["IsUseOldMethod"], c.oldMethod);
+        window.reset();
+    }
+}
+
+TEST_F(MainRoadTest, TheSendKeyOnAnEmptyStripClosesWithoutAskingTheHost) {
+    // A host state the stand-in cannot read would fail every check that asked it.
+    host->WriteBytes("{ not json");
+    WriteText(AutoSaveFile(), "earlier text");
+    Open();
+    Preferences::pModifiers = "return";
+    PressReturn();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ShownMessage(), QString());
+    EXPECT_EQ(host->Bytes(), "{ not json");
+    EXPECT_FALSE(fs::exists(AutoSaveFile()));
+}
+
+}  // namespace
