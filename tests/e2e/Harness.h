@@ -113,6 +113,8 @@ void KeyDown(const XServer& x, const std::string& keys);
 void KeyUp(const XServer& x, const std::string& keys);
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
+// Clicks the right button there (asks for the contextual menu).
+void RightClick(const XServer& x, const std::string& window, int px, int py);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.

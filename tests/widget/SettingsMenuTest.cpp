@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -544,6 +546,29 @@ TEST_F(SettingsMenuTest, RightClickAndMenuKeyOpenItAndAChoiceActs) {
         EXPECT_EQ(topLevel.first(), "Sorvane について");
         EXPECT_EQ(Preferences::pModifiers, "cmd") << reason;
     }
+}
+
+// Choices live in memory until the window closes; closing writes them to the file.
+TEST_F(SettingsMenuTest, ChoicesReachThePreferencesFileWhenTheWindowCloses) {
+    window->show();  // opening loads the preferences (none yet: the defaults)
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const fs::path file = xdg.config / "Sorvane" / "Sorvane.pref";
+    EXPECT_FALSE(Choose(9));
+    EXPECT_FALSE(Choose(4));
+    EXPECT_FALSE(Choose(20));
+    EXPECT_FALSE(Choose(3));
+    EXPECT_FALSE(fs::exists(file) && fs::file_size(file) > 0 &&
+                 nlohmann::json::parse(std::ifstream(file))["Modifiers"] == "cmd")
+        << "written before closing";
+
+    window->close();
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    const nlohmann::json prefs = nlohmann::json::parse(in);
+    EXPECT_EQ(prefs["Modifiers"], "cmd");
+    EXPECT_EQ(prefs["IsUseOldMethod"], true);
+    EXPECT_EQ(prefs["FontSize"], 20);
+    EXPECT_EQ(prefs["FontName"], "YuMin-Medium");
 }
 
 }  // namespace
