@@ -109,11 +109,17 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
 
     // The old key now puts a line break in the text; the chosen one sends.
     e2e::Focus(x, strip);
-    e2e::Key(x, "alt+Return");
-    std::this_thread::sleep_for(1s);
+    {
+        e2e::HeldKeys alt(x, "alt");
+        e2e::Key(x, "Return");
+        std::this_thread::sleep_for(1s);
+    }
     ASSERT_TRUE(sorvane.Running()) << "Option-Return still sent";
-    e2e::Key(x, "ctrl+Return");
-    const std::optional<int> status = sorvane.WaitForExit(15s);
+    const std::optional<int> status = [&] {
+        e2e::HeldKeys ctrl(x, "ctrl");
+        e2e::Key(x, "Return");
+        return sorvane.WaitForExit(15s);
+    }();
     ASSERT_TRUE(status.has_value()) << "Command-Return did not send";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
 
