@@ -100,6 +100,14 @@ void Window1::CreateControls0() {
     textArea1_->setToolTip(QString());
     textArea1_->SetHideSelection(true);
     textArea1_->Opening = [this](platform::DesktopTextArea& area) { TextArea1_Opening(area); };
+    textArea1_->ConstructContextualMenu = [this](platform::DesktopTextArea& area,
+                                                 platform::DesktopMenuItem& base, int x, int y) {
+        return TextArea1_ConstructContextualMenu(area, base, x, y);
+    };
+    textArea1_->ContextualMenuItemSelected = [this](platform::DesktopTextArea& area,
+                                                    platform::DesktopMenuItem* item) {
+        return TextArea1_ContextualMenuItemSelected(area, item);
+    };
     // Undo, Redo, Select All and Find of the menu bar act on the text area.
     platform::qt::AttachTextAreaResponder(*textArea1_);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The editor strip: the program's only window. A thin tool window that stays on top,
 // with the settings picture at its left end and the text area filling the rest.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,18 @@ class Window1 : public platform::QtWindow {
     void TextArea1_Opening(platform::DesktopTextArea& area);
     bool Canvas1_MouseDown(platform::DesktopCanvas& canvas, int x, int y);
 
+    // The settings menu of the text area (Window1_ContextMenu.cpp).
+    bool TextArea1_ConstructContextualMenu(platform::DesktopTextArea& area,
+                                           platform::DesktopMenuItem& base, int64_t x, int64_t y);
+    bool TextArea1_ContextualMenuItemSelected(platform::DesktopTextArea& area,
+                                              platform::DesktopMenuItem* item);
+    // A strip 38 high along the bottom of the usable area (Window1_Position.cpp).
+    void Reset();
+    // Width conversion of ASCII digits and letters (Window1_Width.cpp).
+    static std::string RepAll2Zen(const std::string& text);
+    static std::string RepAll2Han(const std::string& text);
+    static std::string ReplaceFastAllB(const std::string& source, const std::string& find,
+                                       const std::string& replacement);
     // Opening, closing and the send key (Window1_Opening.cpp, Window1_Send.cpp).
     void TextArea1_Closing(platform::DesktopTextArea& area);
     bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);

@@ -16,17 +16,23 @@ function(sorvane_library name)
   endif()
 endfunction()
 
-# sorvane_gtest(<target> DEPS <libs...>): a GoogleTest program from every .cpp file
-# of the folder, each test case registered with CTest.
+# sorvane_gtest(<target> [SERIAL] DEPS <libs...>): a GoogleTest program from every .cpp
+# file of the folder, each test case registered with CTest. SERIAL cases run alone, never
+# beside other tests (timing-sensitive end-to-end runs on a small machine).
 function(sorvane_gtest name)
-  cmake_parse_arguments(A "" "" "DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "DEPS;LABELS;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")
+  set(properties LABELS "${A_LABELS}")
+  if(A_ENV)
+    list(APPEND properties ENVIRONMENT "${A_ENV}")
+  endif()
+  if(A_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <algorithm>
 
 #include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
+#include "platform/qt/Menus.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
@@ -215,26 +217,29 @@ void DesktopTextArea::paintEvent(QPaintEvent* event) {
 
 std::unique_ptr<QMenu> DesktopTextArea::BuildContextualMenu(const QPoint& pos) {
     if (ConstructContextualMenu) {
-        auto base = std::make_unique<QMenu>(this);
+        auto base = std::make_shared<DesktopMenuItem>();
         ConstructContextualMenu(*this, *base, pos.x(), pos.y());
-        if (!base->actions().isEmpty()) {
-            base->setProperty("sorvaneCustomMenu", true);
-            return base;
+        if (base->Count() > 0) {
+            auto menu = std::make_unique<QMenu>(this);
+            QPointer<DesktopTextArea> self(this);
+            qt::AppendMenuItems(*menu, base, [self](DesktopMenuItem& item) {
+                return self && self->ContextualMenuChosen(&item);
+            });
+            return menu;
         }
     }
     return std::unique_ptr<QMenu>(createStandardContextMenu(pos));
 }
 
-bool DesktopTextArea::ContextualMenuChosen(QAction* item) {
+bool DesktopTextArea::ContextualMenuChosen(DesktopMenuItem* item) {
     if (!ContextualMenuItemSelected) return false;
     return ContextualMenuItemSelected(*this, item);
 }
 
 void DesktopTextArea::contextMenuEvent(QContextMenuEvent* event) {
+    // A chosen item reaches its handler through its action, before exec returns.
     std::unique_ptr<QMenu> menu = BuildContextualMenu(event->pos());
-    const bool custom = menu->property("sorvaneCustomMenu").toBool();
-    QAction* chosen = menu->exec(event->globalPos());
-    if (custom && chosen) ContextualMenuChosen(chosen);
+    menu->exec(event->globalPos());
     event->accept();
 }
 

@@ -10,10 +10,11 @@
 // Opening and Closing are raised by the window that holds the control (QtWindow):
 // Opening once before the window is first shown, Closing when the window closes.
 //
-// The contextual menu: ConstructContextualMenu gets an empty base menu and the click
-// position to fill; when the base menu then holds items it is shown, and the chosen
-// item goes to ContextualMenuItemSelected. With no hook, or a base menu left empty, the
-// standard editing menu is shown.
+// The contextual menu: ConstructContextualMenu gets an empty base menu (a menu-item
+// tree, platform/MenuItem.h) and the click position to fill; when the base menu then
+// holds items it is shown, and a chosen item that no handler of its own takes goes to
+// ContextualMenuItemSelected. With no hook, or a base menu left empty, the standard
+// editing menu is shown.
 //
 // A text area placed partly above its window's top (a negative Top) keeps its text in
 // the part that shows: the hidden part becomes a margin above the text.
@@ -23,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/MenuItem.h"
 
 class QAction;
 class QKeyEvent;
@@ -41,8 +44,9 @@ class DesktopTextArea : public QPlainTextEdit {
     std::function<bool(DesktopTextArea& area, const QString& key)> KeyDown;
     std::function<void(DesktopTextArea& area)> Opening;
     std::function<void(DesktopTextArea& area)> Closing;
-    std::function<bool(DesktopTextArea& area, QMenu& base, int x, int y)> ConstructContextualMenu;
-    std::function<bool(DesktopTextArea& area, QAction* item)> ContextualMenuItemSelected;
+    std::function<bool(DesktopTextArea& area, DesktopMenuItem& base, int x, int y)>
+        ConstructContextualMenu;
+    std::function<bool(DesktopTextArea& area, DesktopMenuItem* item)> ContextualMenuItemSelected;
 
     // Raised by the window.
     void RaiseOpening();
@@ -90,7 +94,7 @@ class DesktopTextArea : public QPlainTextEdit {
     std::unique_ptr<QMenu> BuildContextualMenu(const QPoint& pos);
     // Hands a chosen item of a menu from BuildContextualMenu to the hook; false when
     // there is none or it declines.
-    bool ContextualMenuChosen(QAction* item);
+    bool ContextualMenuChosen(DesktopMenuItem* item);
 
     // The key text KeyDown receives for event.
     static QString KeyText(const QKeyEvent& event);

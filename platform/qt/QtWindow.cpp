@@ -109,14 +109,15 @@ void QtWindow::SetBounds(const Rect& b) {
 int64_t QtWindow::Left() const {
     return geometry().x();
 }
+// Not move(): that places the frame, and these values are the content's.
 void QtWindow::SetLeft(int64_t left) {
-    move(static_cast<int>(left), geometry().y());
+    setGeometry(QRect(QPoint(static_cast<int>(left), geometry().y()), geometry().size()));
 }
 int64_t QtWindow::Top() const {
     return geometry().y();
 }
 void QtWindow::SetTop(int64_t top) {
-    move(geometry().x(), static_cast<int>(top));
+    setGeometry(QRect(QPoint(geometry().x(), static_cast<int>(top)), geometry().size()));
 }
 int64_t QtWindow::Width() const {
     return width();

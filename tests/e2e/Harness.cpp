@@ -285,4 +285,12 @@ Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, in
     return result;
 }
 
+void RightClick(const XServer& x, const std::string& window, int px, int py) {
+    EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
+                   std::to_string(py), "click", "3"},
+                  x.ClientEnv())
+                  .status,
+              0);
+}
+
 }  // namespace e2e

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -111,8 +112,27 @@ void Key(const XServer& x, const std::string& keys);
 // exists, so a program can be started with them held.
 void KeyDown(const XServer& x, const std::string& keys);
 void KeyUp(const XServer& x, const std::string& keys);
+// Holds modifier keys down while it lives. The program reads the keyboard's state when
+// it handles a key, not the state recorded with the key, so a chord like "alt+Return"
+// whose Alt is already up by the time a busy program gets to the Return would not count;
+// keep the modifiers held until the outcome has been seen.
+class HeldKeys {
+  public:
+    HeldKeys(const XServer& x, std::string keys) : x_(x), keys_(std::move(keys)) {
+        KeyDown(x_, keys_);
+    }
+    ~HeldKeys() { KeyUp(x_, keys_); }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+
+  private:
+    const XServer& x_;
+    std::string keys_;
+};
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
+// Clicks the right button there (asks for the contextual menu).
+void RightClick(const XServer& x, const std::string& window, int px, int py);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.

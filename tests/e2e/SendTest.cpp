@@ -102,8 +102,11 @@ TEST(Send, AltReturnPutsTheTextIntoTheHostAndEndsTheProgram) {
         e2e::Screenshot(x, road.window(), c.screenshot);
         ASSERT_TRUE(road.program().Running()) << "Return alone must not send";
 
-        e2e::Key(x, "alt+Return");
-        const std::optional<int> status = road.program().WaitForExit(15s);
+        const std::optional<int> status = [&] {
+            e2e::HeldKeys alt(x, "alt");
+            e2e::Key(x, "Return");
+            return road.program().WaitForExit(15s);
+        }();
         ASSERT_TRUE(status.has_value()) << "still running after the send key";
         EXPECT_EQ(*status, 0) << road.program().Stderr();
 
@@ -146,8 +149,11 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
         road.TypeTwoLines();
         const e2e::fs::path before = e2e::ScreenshotScreen(x, std::string(c.name) + "-before");
-        e2e::Key(x, "alt+Return");
-        std::this_thread::sleep_for(1500ms);
+        {
+            e2e::HeldKeys alt(x, "alt");
+            e2e::Key(x, "Return");
+            std::this_thread::sleep_for(1500ms);
+        }
         ASSERT_TRUE(road.program().Running()) << "the program ended on a failed check";
 
         // The strip lies along the screen's bottom (1280 x 800); the message shows

@@ -19,11 +19,13 @@ class TempBundle {
         std::filesystem::create_directories(resources());
         if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome_ = old;
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        previousExecutable_ = platform::SpecialFolder::ExecutableFile();
         platform::SpecialFolder::SetExecutableFileForTesting(root /
                                                              "Sorvane.app/Contents/MacOS/Sorvane");
     }
     ~TempBundle() {
-        platform::SpecialFolder::SetExecutableFileForTesting({});
+        // Back to the bundle the test program was pointed at before, not the real one.
+        platform::SpecialFolder::SetExecutableFileForTesting(previousExecutable_);
         if (oldDataHome_)
             setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
         else
@@ -45,4 +47,5 @@ class TempBundle {
 
   private:
     std::optional<std::string> oldDataHome_;
+    std::filesystem::path previousExecutable_;
 };

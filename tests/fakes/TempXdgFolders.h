@@ -25,11 +25,13 @@ class TempXdgFolders {
         Point("XDG_CONFIG_HOME", config = root / "config");
         Point("XDG_CACHE_HOME", cache = root / "cache");
         Point("XDG_DATA_HOME", data = root / "data");
+        previousExecutable_ = platform::SpecialFolder::ExecutableFile();
         platform::SpecialFolder::SetExecutableFileForTesting(root / (appName + ".app") /
                                                              "Contents" / "MacOS" / appName);
     }
     ~TempXdgFolders() {
-        platform::SpecialFolder::SetExecutableFileForTesting({});
+        // Back to the executable the test program was pointed at before.
+        platform::SpecialFolder::SetExecutableFileForTesting(previousExecutable_);
         for (auto& [name, value] : saved_) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
@@ -52,6 +54,7 @@ class TempXdgFolders {
         ::setenv(name, path.c_str(), 1);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::filesystem::path previousExecutable_;
 };
 
 // A Unix socket at path: it exists, yet opening it as a file fails, even for root.

@@ -21,6 +21,7 @@
 
 namespace {
 
+using platform::DesktopMenuItem;
 using platform::DesktopTextArea;
 using platform::QtWindow;
 
@@ -154,28 +155,36 @@ TEST(DesktopTextArea, ContextualMenuComesFromTheHookOrTheStandardItems) {
     EXPECT_FALSE(area.BuildContextualMenu({1, 1})->actions().isEmpty());
 
     QPoint asked;
-    area.ConstructContextualMenu = [&](DesktopTextArea&, QMenu& base, int x, int y) {
+    area.ConstructContextualMenu = [&](DesktopTextArea&, DesktopMenuItem& base, int x, int y) {
         asked = {x, y};
-        base.addAction("first")->setData(7);
-        base.addSeparator();
-        base.addMenu("sub")->addAction("inner")->setData(14);
+        base.AddMenu(std::make_shared<DesktopMenuItem>("first", 7));
+        base.AddMenu(std::make_shared<DesktopMenuItem>("-"));
+        auto sub = std::make_shared<DesktopMenuItem>("sub");
+        sub->AddMenu(std::make_shared<DesktopMenuItem>("inner", 14));
+        base.AddMenu(sub);
         return false;
     };
     std::unique_ptr<QMenu> menu = area.BuildContextualMenu({5, 9});
     EXPECT_EQ(asked, QPoint(5, 9));
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions()[0]->text(), "first");
+    EXPECT_TRUE(menu->actions()[1]->isSeparator());
+    ASSERT_NE(menu->actions()[2]->menu(), nullptr);
 
-    std::vector<int> chosen;
-    area.ContextualMenuItemSelected = [&](DesktopTextArea&, QAction* item) {
-        chosen.push_back(item->data().toInt());
+    // Choosing an action hands its item to the hook.
+    std::vector<std::int64_t> chosen;
+    area.ContextualMenuItemSelected = [&](DesktopTextArea&, DesktopMenuItem* item) {
+        chosen.push_back(item->Tag());
         return true;
     };
-    EXPECT_TRUE(area.ContextualMenuChosen(menu->actions()[0]));
-    EXPECT_EQ(chosen, std::vector<int>{7});
+    menu->actions()[0]->trigger();
+    menu->actions()[2]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(chosen, (std::vector<std::int64_t>{7, 14}));
 
     // A hook that adds nothing leaves the standard menu.
-    area.ConstructContextualMenu = [](DesktopTextArea&, QMenu&, int, int) { return true; };
+    area.ConstructContextualMenu = [](DesktopTextArea&, DesktopMenuItem&, int, int) {
+        return true;
+    };
     menu = area.BuildContextualMenu({1, 1});
     EXPECT_NE(menu->actions().size(), 0);
     EXPECT_NE(menu->actions()[0]->text(), "first");
@@ -324,6 +333,15 @@ TEST(QtWindow, BoundsAndSidesReadBackWhatWasSet) {
     EXPECT_EQ(w.geometry(), QRect(7, 9, 300, 40));
     EXPECT_EQ(w.MinimumWidth(), 200);
     EXPECT_EQ(w.MinimumHeight(), 38);
+
+    // Shown with a frame, the sides are still the content's.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.SetLeft(30);
+    w.SetTop(40);
+    EXPECT_EQ(w.Left(), 30);
+    EXPECT_EQ(w.Top(), 40);
+    EXPECT_EQ(w.geometry(), QRect(30, 40, 300, 40));
 }
 
 TEST(QtWindow, ScreenIsTheScreenHoldingTheWindowOrNone) {
