@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 
+#include "bench/RatioReporter.h"
 #include "host/InDesign.h"
 #include "platform/SpecialFolder.h"
 #include "platform/ToolRunner.h"
@@ -63,15 +64,6 @@ void InProcessPartsOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(InProcessPartsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

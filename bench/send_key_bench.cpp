@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench/RatioReporter.h"
 #include "app/App.h"
 #include "app/Window1.h"
 #include "host/InDesign.h"
@@ -88,15 +89,6 @@ void SendKeyInTheStrip(benchmark::State& state) {
     }
 }
 BENCHMARK(SendKeyInTheStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

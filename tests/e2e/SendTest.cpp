@@ -9,39 +9,15 @@
 #include <thread>
 
 #include "tests/e2e/Harness.h"
+#include "tests/fakes/FileText.h"
+#include "tests/fakes/HostStateJson.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const kHostExecutable =
-    "/Applications/Adobe InDesign 2025/Adobe InDesign 2025.app/Contents/MacOS/Adobe InDesign "
-    "2025";
-
-Json HostState() {
-    return Json{
-        {"processes",
-         Json::array({Json{{"bundleID", "com.adobe.InDesign"}, {"path", kHostExecutable}}})},
-        {"frontmost", 0},
-        {"documents", 1},
-        {"selection", "insertion point"},
-        {"contents", ""},
-        {"undoSteps", 0}};
-}
-
-void WriteText(const e2e::fs::path& path, const std::string& text) {
-    e2e::fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::optional<std::string> ReadText(const e2e::fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+Json HostState() { return hoststate::DefaultState(); }
 
 // One run of the program with its own host state, preferences and cache folders.
 class Road {
@@ -110,11 +86,11 @@ TEST(Send, AltReturnPutsTheTextIntoTheHostAndEndsTheProgram) {
         ASSERT_TRUE(status.has_value()) << "still running after the send key";
         EXPECT_EQ(*status, 0) << road.program().Stderr();
 
-        const Json host = Json::parse(*ReadText(road.HostFile()));
+        const Json host = Json::parse(*ReadTextIfExists(road.HostFile()));
         EXPECT_EQ(host["contents"], c.contents);
         EXPECT_EQ(host["undoSteps"], c.undoSteps);
-        EXPECT_EQ(ReadText(road.AutoSaveFile()), "first line\nsecond line");
-        const Json prefs = Json::parse(*ReadText(road.PrefsFile()));
+        EXPECT_EQ(ReadTextIfExists(road.AutoSaveFile()), "first line\nsecond line");
+        const Json prefs = Json::parse(*ReadTextIfExists(road.PrefsFile()));
         std::set<std::string> keys;
         for (const auto& [key, value] : prefs.items()) keys.insert(key);
         EXPECT_EQ(keys, (std::set<std::string>{"WindowLTWH", "FontSize", "FontName",
@@ -163,7 +139,7 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         EXPECT_LT(e2e::CountRedPixels(before, 0, 600, 1280, 200), 10);
         EXPECT_GT(e2e::CountRedPixels(shown, 0, 600, 1280, 200), 200) << "no red message";
         if (c.state) {
-            EXPECT_EQ(Json::parse(*ReadText(road.HostFile())), *c.state);
+            EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), *c.state);
         }
 
         // The text is still there: closing from the picture keeps it.
@@ -171,7 +147,7 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         const std::optional<int> status = road.program().WaitForExit(10s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, 0) << road.program().Stderr();
-        EXPECT_EQ(ReadText(road.AutoSaveFile()), "first line\nsecond line");
+        EXPECT_EQ(ReadTextIfExists(road.AutoSaveFile()), "first line\nsecond line");
     }
 }
 
@@ -191,7 +167,7 @@ TEST(Send, OptionAndCommandHeldAtStartResetThePreferences) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << road.program().Stderr();
 
-    const Json prefs = Json::parse(*ReadText(road.PrefsFile()));
+    const Json prefs = Json::parse(*ReadTextIfExists(road.PrefsFile()));
     EXPECT_EQ(prefs["FontSize"], 16);
     EXPECT_EQ(prefs["FontName"], "HiraginoSans-W3");
     EXPECT_EQ(prefs["IsUseOldMethod"], false);

@@ -8,23 +8,13 @@
 #include <thread>
 
 #include "tests/e2e/Harness.h"
+#include "tests/fakes/FileText.h"
+#include "tests/fakes/HostStateJson.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-const char* const kHostExecutable =
-    "/Applications/Adobe InDesign 2025/Adobe InDesign 2025.app/Contents/MacOS/Adobe InDesign "
-    "2025";
-
-std::optional<std::string> ReadText(const e2e::fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 struct Size {
     int width = 0;
@@ -65,14 +55,7 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
     e2e::XServer x;
     e2e::TempDir dir;
     const e2e::fs::path hostFile = dir.path() / "host.json";
-    const Json host{
-        {"processes",
-         Json::array({Json{{"bundleID", "com.adobe.InDesign"}, {"path", kHostExecutable}}})},
-        {"frontmost", 0},
-        {"documents", 1},
-        {"selection", "insertion point"},
-        {"contents", ""},
-        {"undoSteps", 0}};
+    const Json host = hoststate::DefaultState();
     std::ofstream(hostFile, std::ios::binary) << host.dump();
     const e2e::fs::path config = dir.path() / "config";
     e2e::Program sorvane(
@@ -123,9 +106,9 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
     ASSERT_TRUE(status.has_value()) << "Command-Return did not send";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
 
-    const Json sent = Json::parse(*ReadText(hostFile));
+    const Json sent = Json::parse(*ReadTextIfExists(hostFile));
     EXPECT_EQ(sent["contents"], "menu test\r");
-    const std::optional<std::string> prefs = ReadText(config / "Sorvane" / "Sorvane.pref");
+    const std::optional<std::string> prefs = ReadTextIfExists(config / "Sorvane" / "Sorvane.pref");
     ASSERT_TRUE(prefs.has_value());
     EXPECT_EQ(Json::parse(*prefs)["Modifiers"], "cmd");
 }

@@ -15,17 +15,15 @@
 #include <string>
 
 #include "platform/SpecialFolder.h"
+#include "tests/fakes/HostStateJson.h"
 
 class StandInHostState {
   public:
     using Json = nlohmann::ordered_json;
 
     // The host's executable as the state file lists it in the default state.
-    static constexpr const char* kHostExecutable =
-        "/Applications/Adobe InDesign 2025/Adobe InDesign 2025.app/Contents/MacOS/Adobe InDesign "
-        "2025";
-    static constexpr const char* kHostBundle =
-        "/Applications/Adobe InDesign 2025/Adobe InDesign 2025.app";
+    static constexpr const char* kHostExecutable = hoststate::kHostExecutable;
+    static constexpr const char* kHostBundle = hoststate::kHostBundle;
 
     explicit StandInHostState(const std::filesystem::path& bundleMacOS) {
         std::random_device seed;
@@ -53,16 +51,7 @@ class StandInHostState {
     StandInHostState& operator=(const StandInHostState&) = delete;
 
     // One host, in front, a document open, the text cursor in it.
-    static Json DefaultState() {
-        return Json{
-            {"processes",
-             Json::array({Json{{"bundleID", "com.adobe.InDesign"}, {"path", kHostExecutable}}})},
-            {"frontmost", 0},
-            {"documents", 1},
-            {"selection", "insertion point"},
-            {"contents", ""},
-            {"undoSteps", 0}};
-    }
+    static Json DefaultState() { return hoststate::DefaultState(); }
 
     void Write(const Json& state) const { WriteBytes(state.dump(2)); }
     void WriteBytes(const std::string& bytes) const {

@@ -19,6 +19,7 @@
 #include "app/Window1.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "settings/Preferences.h"
+#include "tests/fakes/FileText.h"
 #include "tests/fakes/HeldKeys.h"
 #include "tests/fakes/MsgBoxRecorder.h"
 #include "tests/fakes/StandInHostState.h"
@@ -30,19 +31,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 const fs::path kBundleMacOS = fs::path(SORVANE_BUNDLE_EXECUTABLE).parent_path();
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::optional<std::string> ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class MainRoadTest : public ::testing::Test {
   protected:
@@ -117,7 +105,7 @@ TEST_F(MainRoadTest, OpeningAppliesAStoredRectangleOfFourValuesOnly) {
         EXPECT_EQ(window->Height(), c.expected.height());
         // Closing stores four values again.
         window->close();
-        const Json stored = Json::parse(*ReadText(PrefsFile()));
+        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
         EXPECT_EQ(stored["WindowLTWH"],
                   Json::array({window->Left(), window->Top(), window->Width(), window->Height()}));
         window.reset();
@@ -167,7 +155,7 @@ TEST_F(MainRoadTest, OpeningSetsTheFontByNameAndTheGlyphFontAtTheTextsSize) {
         EXPECT_TRUE(layout->invisibleCharMapping(U'\u3000').has_value());
 
         window->close();
-        const Json stored = Json::parse(*ReadText(PrefsFile()));
+        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
         EXPECT_EQ(stored["FontName"], c.name);
         EXPECT_EQ(stored["FontSize"], c.size);
         window.reset();
@@ -185,8 +173,8 @@ TEST_F(MainRoadTest, ClosingWritesThePreferencesAndTheText) {
     window->close();
     EXPECT_FALSE(window->isVisible());
 
-    EXPECT_EQ(ReadText(AutoSaveFile()), "一行目\n二行目");
-    const Json stored = Json::parse(*ReadText(PrefsFile()));
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "一行目\n二行目");
+    const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
     EXPECT_EQ(stored["FontSize"], 16);  // truncated
     EXPECT_EQ(stored["Modifiers"], "cmd");
     EXPECT_EQ(stored["IsUseOldMethod"], true);
@@ -219,7 +207,7 @@ TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     fs::remove(AutoSaveFile().parent_path());
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(ReadText(AutoSaveFile()), "大事な文");
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "大事な文");
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
@@ -409,8 +397,8 @@ TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {
         EXPECT_EQ(state["contents"], c.contents);
         EXPECT_EQ(state["undoSteps"], c.undoSteps);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(ReadText(AutoSaveFile()), "一行目\n二行目");
-        const Json stored = Json::parse(*ReadText(PrefsFile()));
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "一行目\n二行目");
+        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
         EXPECT_EQ(stored["IsUseOldMethod"], c.oldMethod);
         window.reset();
     }
