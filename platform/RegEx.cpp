@@ -58,7 +58,7 @@ std::optional<RegExMatch> MatchAt(const pcre2_code* code, const std::string& tar
             groups.push_back(std::make_pair(ovector[2 * i], ovector[2 * i + 1]));
         }
     }
-    return RegExMatch(target, std::move(groups));
+    return RegExMatch(target, groups);
 }
 
 std::string Expand(const std::string& replacement, const RegExMatch& match) {
@@ -85,15 +85,26 @@ std::string Expand(const std::string& replacement, const RegExMatch& match) {
 
 }  // namespace
 
+RegExMatch::RegExMatch(const std::string& target, const std::vector<Group>& groups) {
+    groups_.reserve(groups.size());
+    for (const Group& group : groups) {
+        if (group) {
+            groups_.push_back(
+                Captured{group->first, target.substr(group->first, group->second - group->first)});
+        } else {
+            groups_.push_back(std::nullopt);
+        }
+    }
+}
+
 std::string RegExMatch::SubExpressionString(int index) const {
     if (index < 0 || index >= SubExpressionCount() || !groups_[index]) return "";
-    const auto& [start, end] = *groups_[index];
-    return target_.substr(start, end - start);
+    return groups_[index]->text;
 }
 
 size_t RegExMatch::SubExpressionStartB(int index) const {
     if (index < 0 || index >= SubExpressionCount() || !groups_[index]) return 0;
-    return groups_[index]->first;
+    return groups_[index]->start;
 }
 
 std::optional<RegExMatch> RegEx::Search(const std::string& target) const {

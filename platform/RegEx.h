@@ -18,7 +18,7 @@ namespace platform {
 
 // An invalid pattern; what() is the engine's description.
 class RegExException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
     const char* Message() const { return what(); }
 };
@@ -31,10 +31,10 @@ struct RegExOptions {
 };
 
 class RegExMatch {
-public:
+  public:
     using Group = std::optional<std::pair<size_t, size_t>>;  // [start, end) in bytes
-    RegExMatch(std::string target, std::vector<Group> groups)
-        : groups_(std::move(groups)), target_(std::move(target)) {}
+    // Keeps only the groups' own text, not a copy of the whole target.
+    RegExMatch(const std::string& target, const std::vector<Group>& groups);
 
     // The text of group index (0: the whole match); "" for a group that took no part.
     std::string SubExpressionString(int index) const;
@@ -42,13 +42,16 @@ public:
     // Byte offset of the whole match in the target.
     size_t SubExpressionStartB(int index) const;
 
-private:
-    std::vector<Group> groups_;
-    std::string target_;
+  private:
+    struct Captured {
+        size_t start = 0;
+        std::string text;
+    };
+    std::vector<std::optional<Captured>> groups_;
 };
 
 class RegEx {
-public:
+  public:
     RegExOptions Options;
     // Byte offset into the target at which a search begins.
     int64_t SearchStartPosition = 0;
