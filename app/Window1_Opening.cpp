@@ -78,7 +78,8 @@ void Window1::closeEvent(QCloseEvent* event) {
     }
     // The text is kept before the window goes, so that a text that cannot be kept
     // keeps its window instead: closing would lose it. After a send the host has it,
-    // and the window closes all the same.
+    // and the window closes all the same. What is being composed belongs to the text.
+    TextArea1()->CommitComposition();
     try {
         TextArea1_Closing(*TextArea1());
     } catch (const platform::IOException& error) {

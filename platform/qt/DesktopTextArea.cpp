@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "platform/Fonts.h"
@@ -28,7 +33,64 @@ void DesktopTextArea::RaiseOpening() {
 }
 
 void DesktopTextArea::RaiseClosing() {
+    CommitComposition();
     if (Closing) Closing(*this);
+}
+
+QString DesktopTextArea::Composition() const {
+    const QTextLayout* layout = textCursor().block().layout();
+    return layout ? layout->preeditAreaText() : QString();
+}
+
+void DesktopTextArea::CommitComposition() {
+    if (Composition().isEmpty()) return;
+    // The input method commits what it shows (a conversion included) and forgets it.
+    QGuiApplication::inputMethod()->commit();
+    // One that does not (or no input method at all, when the composition came another
+    // way) leaves it showing: take it as it shows, and have the input method drop it so
+    // that it does not come a second time.
+    const QString left = Composition();
+    if (left.isEmpty()) return;
+    QInputMethodEvent commit;
+    commit.setCommitString(left);
+    QCoreApplication::sendEvent(this, &commit);
+    QGuiApplication::inputMethod()->reset();
+}
+
+namespace {
+
+// Moves a point or rectangle by offset; other values stay as they are.
+QVariant Translated(const QVariant& value, const QPointF& offset) {
+    switch (value.typeId()) {
+        case QMetaType::QPointF:
+            return value.toPointF() + offset;
+        case QMetaType::QPoint:
+            return value.toPoint() + offset.toPoint();
+        case QMetaType::QRectF:
+            return value.toRectF().translated(offset);
+        case QMetaType::QRect:
+            return value.toRect().translated(offset.toPoint());
+        default:
+            return value;
+    }
+}
+
+}  // namespace
+
+QVariant DesktopTextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant DesktopTextArea::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    // Only these come from the text's layout, in viewport coordinates; the clip
+    // rectangle QPlainTextEdit already gives in the widget's.
+    if (query != Qt::ImCursorRectangle && query != Qt::ImAnchorRectangle &&
+        query != Qt::ImCursorPosition)
+        return QPlainTextEdit::inputMethodQuery(query, argument);
+    // The viewport sits inside the frame and the margins.
+    const QPointF offset = viewport()->pos();
+    return Translated(QPlainTextEdit::inputMethodQuery(query, Translated(argument, -offset)),
+                      offset);
 }
 
 QColor DesktopTextArea::BackgroundColor() const {
@@ -129,7 +191,9 @@ QString WithLineFeeds(QString text) {
 }
 }  // namespace
 
-QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
+QString DesktopTextArea::Text() const {
+    return WithLineFeeds(document()->toRawText());
+}
 
 QString DesktopTextArea::SelectedText() const {
     return WithLineFeeds(textCursor().selectedText());

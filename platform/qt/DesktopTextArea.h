@@ -18,6 +18,12 @@
 //
 // A text area placed partly above its window's top (a negative Top) keeps its text in
 // the part that shows: the hidden part becomes a margin above the text.
+//
+// Input methods: text being composed (the preedit) shows at the caret but is not yet
+// part of the text; CommitComposition makes it part. The Closing hook runs after it, so
+// whatever closes the area keeps what the user was composing. The geometry the area
+// reports to an input method is in the area's own coordinates, so a candidate window
+// is placed beside the line being composed.
 #include <QColor>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -48,9 +54,20 @@ class DesktopTextArea : public QPlainTextEdit {
         ConstructContextualMenu;
     std::function<bool(DesktopTextArea& area, DesktopMenuItem* item)> ContextualMenuItemSelected;
 
-    // Raised by the window.
+    // Raised by the window. Closing commits the composition first.
     void RaiseOpening();
     void RaiseClosing();
+
+    // Text being composed through an input method at the caret; empty when none.
+    QString Composition() const;
+    // Makes the composition part of the text, as the input method would commit it, and
+    // leaves the input method with nothing composed. Nothing happens without one.
+    void CommitComposition();
+
+    // QPlainTextEdit answers in its viewport's coordinates; input methods ask in the
+    // widget's. The second form is the one Qt invokes by name with an argument.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
     // The text exactly as typed, lines joined by LF. (QPlainTextEdit's own plain-text
     // view turns no-break spaces into spaces, which would change what is sent and saved.)

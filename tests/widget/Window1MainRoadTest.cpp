@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "app/Window1.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "settings/Preferences.h"
+#include "tests/fakes/Compose.h"
 #include "tests/fakes/FileText.h"
 #include "tests/fakes/HeldKeys.h"
 #include "tests/fakes/MsgBoxRecorder.h"
@@ -187,6 +189,42 @@ TEST_F(MainRoadTest, ClosingAnEmptyStripRemovesTheAutosaveFile) {
     Open();
     window->close();
     EXPECT_FALSE(fs::exists(AutoSaveFile()));
+}
+
+TEST_F(MainRoadTest, WhateverClosesTheStripKeepsWhatIsBeingComposed) {
+    struct Case {
+        const char* how;
+        std::function<void(Window1&)> close;
+        const char* text;  // before the composition; "|" is the caret
+        std::string kept;  // in the autosave file afterwards
+    };
+    const std::vector<Case> cases{
+        {"close", [](Window1& w) { w.close(); }, "abc|def", "abc日本語def"},
+        {"picture",
+         [](Window1& w) { QTest::mouseClick(w.Canvas1(), Qt::LeftButton, {}, QPoint(5, 5)); }, "|",
+         "日本語"},
+        {"Cmd+W",
+         [](Window1& w) { QTest::keyClick(w.TextArea1(), Qt::Key_W, Qt::ControlModifier); },
+         "一行目\n|", "一行目\n日本語"},
+        {"Quit", [](Window1&) { QApplication::closeAllWindows(); }, "abc|", "abc日本語"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WriteText(AutoSaveFile(), "earlier text");
+        Open();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const QString text = QString::fromUtf8(c.text);
+        window->TextArea1()->SetText(QString(text).remove('|'));
+        QTextCursor caret = window->TextArea1()->textCursor();
+        caret.setPosition(int(text.indexOf('|')));
+        window->TextArea1()->setTextCursor(caret);
+        Compose(window->TextArea1(), QStringLiteral("日本語"));
+        c.close(*window);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), c.kept);
+        window.reset();
+    }
 }
 
 TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
