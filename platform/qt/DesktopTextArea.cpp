@@ -43,18 +43,21 @@ QString DesktopTextArea::Composition() const {
 }
 
 void DesktopTextArea::CommitComposition() {
+    const QString composition = Composition();
+    if (composition.isEmpty()) return;
+    const QString before = Text();
+    // Input methods differ here: some commit what they show when asked to, fcitx5 does
+    // when it is reset, some drop it on a reset. So: ask for the commit, then
+    // have the input method forget the composition, and take what it showed as typed
+    // unless it has been committed by then (or when no input method answers at all).
+    QInputMethod* inputMethod = QGuiApplication::inputMethod();
+    inputMethod->commit();
     if (Composition().isEmpty()) return;
-    // The input method commits what it shows (a conversion included) and forgets it.
-    QGuiApplication::inputMethod()->commit();
-    // One that does not (or no input method at all, when the composition came another
-    // way) leaves it showing: take it as it shows, and have the input method drop it so
-    // that it does not come a second time.
-    const QString left = Composition();
-    if (left.isEmpty()) return;
+    inputMethod->reset();
+    if (Composition().isEmpty() && Text() != before) return;
     QInputMethodEvent commit;
-    commit.setCommitString(left);
+    commit.setCommitString(composition);
     QCoreApplication::sendEvent(this, &commit);
-    QGuiApplication::inputMethod()->reset();
 }
 
 namespace {

@@ -163,7 +163,7 @@ XServer::~XServer() {
     Stop(pid_);
 }
 
-Program::Program(const XServer& x, const Env& extra) {
+Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
@@ -175,8 +175,10 @@ Program::Program(const XServer& x, const Env& extra) {
             {"XDG_DATA_HOME", DataHome().string()},
             {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
     for (const auto& [k, v] : extra) env[k] = v;
+    if (account) GiveTo(home_.path(), *account);
     const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_ = Spawn({SORVANE_BUNDLE_EXECUTABLE}, env, -1, err);
+    const std::vector<std::string> argv{SORVANE_BUNDLE_EXECUTABLE};
+    pid_ = Spawn(account ? AsAccount(*account, argv) : argv, env, -1, err);
     close(err);
 }
 
@@ -260,12 +262,15 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
 }
 
+const char* const kRedPixel = "r>0.6 && g<0.35 && b<0.35";
+const char* const kDarkPixel = "intensity<0.5";
+
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(left) + "+" + std::to_string(top);
-    const CommandResult r =
-        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
-             "(r>0.6 && g<0.35 && b<0.35) ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"});
+    const CommandResult r = Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
+                                 std::string("(") + kRedPixel + ") ? 1 : 0", "-format",
+                                 "%[fx:round(mean*w*h)]", "info:"});
     long count = -1;
     std::istringstream in(r.output);
     if (r.status != 0 || !(in >> count))
@@ -291,6 +296,160 @@ void RightClick(const XServer& x, const std::string& window, int px, int py) {
                   x.ClientEnv())
                   .status,
               0);
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv) {
+    std::vector<std::string> out{"setpriv", "--reuid=" + std::to_string(account.uid),
+                                 "--regid=" + std::to_string(account.gid), "--clear-groups"};
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+void GiveTo(const fs::path& path, const Account& account) {
+    const auto give = [&](const fs::path& p) {
+        if (lchown(p.c_str(), account.uid, account.gid) != 0)
+            throw std::runtime_error("cannot give " + p.string() + ": " + std::strerror(errno));
+    };
+    give(path);
+    if (!fs::is_directory(path)) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+}
+
+Background::Background(const std::vector<std::string>& argv, const Env& extra,
+                       const fs::path& log) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out < 0) throw std::runtime_error("cannot write " + log.string());
+    pid_ = Spawn(argv, extra, out, out);
+    close(out);
+}
+
+Background::~Background() {
+    Stop();
+}
+
+bool Background::Running() {
+    if (!status_) status_ = WaitPid(pid_, 0ms);
+    return !status_;
+}
+
+void Background::Stop() {
+    if (status_ || pid_ <= 0) return;
+    e2e::Stop(pid_);
+    status_ = -1;
+}
+
+bool WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& ready,
+             std::chrono::milliseconds every) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (command) state ppid ...: the command may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == pid && state != 'Z')
+            children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+void StopOther(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto gone = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    };
+    kill(pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!gone()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+std::optional<Rect> WindowRect(const XServer& x, const std::string& window) {
+    const CommandResult r =
+        Run({"xdotool", "getwindowgeometry", "--shell", window}, x.ClientEnv(), 5s);
+    if (r.status != 0) return std::nullopt;
+    Rect rect;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") rect.x = value;
+        if (key == "Y") rect.y = value;
+        if (key == "WIDTH") rect.width = value;
+        if (key == "HEIGHT") rect.height = value;
+    }
+    return rect;
+}
+
+std::string FindWindowNamed(const XServer& x, const std::string& name) {
+    const CommandResult r =
+        Run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, x.ClientEnv(), 5s);
+    std::istringstream lines(r.output);
+    std::string first;
+    std::getline(lines, first);
+    return first;
+}
+
+std::optional<Rect> PixelBox(const fs::path& png, const Rect& area, const char* condition) {
+    // The matching pixels white on black, framed in black so that the box ImageMagick
+    // trims to is taken against black; it is one pixel off for the frame.
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    const CommandResult r = Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
+                                 std::string("(") + condition + ") ? 1 : 0", "-bordercolor",
+                                 "black", "-border", "1", "-format", "%[fx:maxima] %@", "info:"});
+    double any = 0;
+    std::string geometry;
+    std::istringstream in(r.output);
+    if (r.status != 0 || !(in >> any >> geometry)) {
+        ADD_FAILURE() << "cannot look into " << png << ": " << r.output;
+        return std::nullopt;
+    }
+    if (any == 0) return std::nullopt;
+    Rect box;
+    char times = 0, plus1 = 0, plus2 = 0;
+    std::istringstream g(geometry);
+    if (!(g >> box.width >> times >> box.height >> plus1 >> box.x >> plus2 >> box.y)) {
+        ADD_FAILURE() << "unexpected geometry " << geometry;
+        return std::nullopt;
+    }
+    box.x += area.x - 1;
+    box.y += area.y - 1;
+    return box;
 }
 
 }  // namespace e2e

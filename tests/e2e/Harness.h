@@ -13,12 +13,17 @@
 //   std::optional<int> status = sorvane.WaitForExit(5s);
 //
 // Every process started here is ended by its own id when its owner goes.
+//
+// Processes can run as an unprivileged account (Account, AsAccount): some servers, like
+// an input method's, refuse to run as root, and the tests may run as root.
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +43,45 @@ struct CommandResult {
 // waits at most timeout.
 CommandResult Run(const std::vector<std::string>& argv, const Env& extra = {},
                   std::chrono::milliseconds timeout = 20s);
+
+// A user the tests run processes as; its folders must belong to it.
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+// The traditional unprivileged account, present on every Debian system.
+constexpr Account kNobody{65534, 65534};
+// argv run as account, with no supplementary groups (through setpriv).
+std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv);
+// Makes path and everything under it belong to account.
+void GiveTo(const fs::path& path, const Account& account);
+
+// A process that runs while the object lives, started with argv and extra variables,
+// its output and errors going to log. Ended by its id (TERM, then KILL) at the latest
+// when the object goes.
+class Background {
+  public:
+    Background(const std::vector<std::string>& argv, const Env& extra, const fs::path& log);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    void Stop();
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Polls ready every `every` until it holds (true) or timeout passes (false).
+bool WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& ready,
+             std::chrono::milliseconds every = 50ms);
+
+// The processes whose parent is pid, by their ids.
+std::vector<pid_t> ChildrenOf(pid_t pid);
+// Ends a process that is not our child (TERM, then KILL after timeout).
+void StopOther(pid_t pid, std::chrono::milliseconds timeout = 2s);
 
 // A folder removed with everything in it when the object goes.
 class TempDir {
@@ -73,9 +117,11 @@ class XServer {
 //   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
 //   (which may replace any of them).
+//   With an account the program runs as that account, and its folders belong to it.
 class Program {
   public:
-    Program(const XServer& x, const Env& extra = {});
+    Program(const XServer& x, const Env& extra = {},
+            const std::optional<Account>& account = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -137,8 +183,31 @@ void RightClick(const XServer& x, const std::string& window, int px, int py);
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.
 fs::path ScreenshotScreen(const XServer& x, const std::string& name);
+// A rectangle on the screen or in a picture.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int Bottom() const { return y + height; }  // just below
+    int Right() const { return x + width; }    // just right
+    bool Overlaps(const Rect& other) const {
+        return x < other.Right() && other.x < Right() && y < other.Bottom() && other.y < Bottom();
+    }
+    bool operator==(const Rect&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& r);
+// Where a window is on the screen (xdotool window id); nullopt when it is gone.
+std::optional<Rect> WindowRect(const XServer& x, const std::string& window);
+// The first visible window whose name is exactly name, or empty.
+std::string FindWindowNamed(const XServer& x, const std::string& name);
+
+// ImageMagick -fx conditions for a pixel: plainly red (the pink marks and the error
+// text), and dark (text on the light strip).
+extern const char* const kRedPixel;
+extern const char* const kDarkPixel;
 // How many pixels in a rectangle of a PNG are plainly red.
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
+// The smallest rectangle holding every pixel of area (picture coordinates) that meets
+// condition; nullopt when none does.
+std::optional<Rect> PixelBox(const fs::path& png, const Rect& area, const char* condition);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;

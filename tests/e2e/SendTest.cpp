@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json HostState() { return hoststate::DefaultState(); }
+Json HostState() {
+    return hoststate::DefaultState();
+}
 
 // One run of the program with its own host state, preferences and cache folders.
 class Road {
