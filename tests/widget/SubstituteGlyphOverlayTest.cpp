@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <filesystem>
 
+#include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "tests/fakes/OverlaidTextEdit.h"
@@ -48,6 +50,63 @@ QRect Cell(const QPlainTextEdit& edit, int position) {
     const QRect right = edit.cursorRect(at);
     const int end = right.top() == left.top() ? right.left() : left.left() + 8;
     return QRect(QPoint(left.left(), left.top()), QPoint(end - 1, left.bottom()));
+}
+
+// Where a mark belongs, and how many pink pixels it has at least there: a space's dot
+// is small.
+struct MarkCell {
+    QRect rect;
+    int least = 10;
+};
+
+// The place of a TAB's arrow or an IDEOGRAPHIC SPACE's box, drawn from the character's
+// start whatever its width (a tab's varies, a character at a wrap has no next place).
+QRect WideCell(const QRect& cell) {
+    return QRect(cell.left(), cell.top(), 22, cell.height());
+}
+
+// The place of a line-end mark, after the caret place at the end of its line.
+QRect LineEndCell(const QRect& caret) {
+    return QRect(caret.left(), caret.top(), 24, caret.height());
+}
+
+// Where the marks of a text with nothing composed belong: the cell of every TAB,
+// IDEOGRAPHIC SPACE and SPACE, and a stretch after every block end but the last.
+std::vector<MarkCell> MarkCells(const QPlainTextEdit& edit) {
+    std::vector<MarkCell> cells;
+    for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (int i = 0; i < text.size(); ++i) {
+            const QRect cell = Cell(edit, block.position() + i);
+            if (text[i] == '\t' || text[i] == QChar(0x3000)) cells.push_back({WideCell(cell)});
+            if (text[i] == ' ') cells.push_back({cell, 2});
+        }
+        if (!block.next().isValid()) break;
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        cells.push_back({LineEndCell(edit.cursorRect(end))});
+    }
+    return cells;
+}
+
+// Every cell wholly in the picture holds its mark; nothing pink lies outside the cells.
+// Returns how many cells were wholly in the picture.
+int ExpectMarksInCellsOnly(const QImage& image, const std::vector<MarkCell>& cells) {
+    int seen = 0;
+    for (const MarkCell& cell : cells) {
+        if (!image.rect().contains(cell.rect)) continue;
+        ++seen;
+        EXPECT_GE(PinkIn(image, cell.rect), cell.least)
+            << "cell at " << cell.rect.x() << "," << cell.rect.y();
+    }
+    QImage outside = image;
+    for (const MarkCell& cell : cells) {
+        const QRect clipped = cell.rect.intersected(outside.rect());
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+            for (int x = clipped.left(); x <= clipped.right(); ++x) outside.setPixel(x, y, 0);
+    }
+    EXPECT_EQ(PinkIn(outside, outside.rect()), 0) << "pink where no invisible character is";
+    return seen;
 }
 
 // The editor's set-up, from a bundle holding the shipped mapping text and the built
@@ -239,6 +298,124 @@ TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
     }
     EXPECT_GE(seen, 5);
     EXPECT_EQ(PinkIn(image, image.rect()), inCells);
+}
+
+// Scrolled views, wrapped or not: every mark in sight sits on its character.
+TEST_F(SubstituteGlyphOverlayTest, MarksFollowTheScrollPosition) {
+    QString paragraph, lines;
+    while (paragraph.size() < 4000) paragraph += QString::fromUtf8("ab\tcdef\u3000gh");
+    for (int i = 0; i < 60; ++i)
+        lines += QString::fromUtf8(
+                     "%1 lines\tof\u3000text wider than the view\tz\u3000x\t"
+                     "and more\u3000text to the right\n")
+                     .arg(i);
+    const struct {
+        const char* name;
+        QPlainTextEdit::LineWrapMode wrap;
+        const QString& text;
+        double sideways, down;  // scroll positions, as parts of the scroll bars' ranges
+    } cases[] = {
+        {"one wrapped paragraph, scrolled down", QPlainTextEdit::WidgetWidth, paragraph, 0, 0.5},
+        {"one wrapped paragraph, at its end", QPlainTextEdit::WidgetWidth, paragraph, 0, 1},
+        {"unwrapped lines, scrolled sideways and down", QPlainTextEdit::NoWrap, lines, 0.6, 0.4},
+        {"unwrapped lines, scrolled to the far right", QPlainTextEdit::NoWrap, lines, 1, 0.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.setLineWrapMode(c.wrap);
+        edit.setPlainText(c.text);
+        QApplication::processEvents();
+        for (auto [bar, part] : {std::pair{edit.horizontalScrollBar(), c.sideways},
+                                 std::pair{edit.verticalScrollBar(), c.down}}) {
+            if (part > 0) {
+                ASSERT_GT(bar->maximum(), 0);
+            }
+            bar->setValue(static_cast<int>(bar->maximum() * part));
+        }
+        const QImage image = picture();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-scrolled-%1.png").arg(&c - cases));
+        EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(edit)), 4);
+    }
+}
+
+// The editor's own text area, as a strip made taller places it: its top above the
+// window's, so that the text sits below a margin, scrolled to the caret's line.
+TEST_F(SubstituteGlyphOverlayTest, MarksInTheStripsTextArea) {
+    QWidget window;
+    window.resize(600, 80);
+    auto* area = new platform::DesktopTextArea(&window);
+    area->setGeometry(28, -30, 572, 109);
+    area->setFont(edit.font());
+    area->setCursorWidth(0);
+    area->replaceLayoutManager(layout);
+    window.show();
+    QTextCursor end(area->document());
+    for (int i = 0; i < 12; ++i) end.insertText(QString::fromUtf8("line\tone\u3000two\t"));
+    end.insertText(QString::fromUtf8("\nend\tx\u3000y\tz"));
+    area->setTextCursor(end);
+    area->ensureCursorVisible();
+    QApplication::processEvents();
+    ASSERT_GT(area->verticalScrollBar()->value(), 0);
+
+    area->viewport()->update();
+    QApplication::processEvents();
+    const QImage image = area->viewport()->grab().toImage();
+    if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES")) image.save("/tmp/overlay-strip.png");
+    EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(*area)), 2);
+}
+
+// While the input method composes text in a line, the layout holds the composition
+// and the view's text does not: the marks stay on their characters, none lands on the
+// composition, and the line end follows it.
+TEST_F(SubstituteGlyphOverlayTest, MarksStayOnTheirCharactersWhileComposing) {
+    // a TAB b IDEOGRAPHIC-SPACE c d, then a second line
+    const QString text = QString::fromUtf8("a\tb\u3000cd\nnext");
+    const QString composing = QString::fromUtf8("かなカナ");
+    const int tab = 1, ideographic = 3, lineEnd = 6;
+    for (const int at : {2, 0, 4, lineEnd}) {
+        SCOPED_TRACE(at);
+        edit.setPlainText(text);
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(at);
+        edit.setTextCursor(cursor);
+        const QTextBlock block = edit.document()->firstBlock();
+        QApplication::processEvents();
+        // The block's origin in the viewport, before anything is composed.
+        const QRect start = edit.cursorRect(QTextCursor(block));
+        const QTextLine firstLine = block.layout()->lineAt(0);
+        const QPointF origin(start.left() - firstLine.cursorToX(0), start.top() - firstLine.y());
+
+        QInputMethodEvent compose(composing, {});
+        QApplication::sendEvent(&edit, &compose);
+        ASSERT_EQ(block.layout()->preeditAreaText(), composing);
+        ASSERT_EQ(block.layout()->lineCount(), 1);
+        const QImage image = picture();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-composing-%1.png").arg(at));
+
+        // Cells by the layout's positions, where the composition shifts what follows it.
+        const QTextLine line = block.layout()->lineAt(0);
+        const auto between = [&](int from, int to) {
+            const qreal left = origin.x() + line.cursorToX(from);
+            const qreal right = origin.x() + line.cursorToX(to);
+            return QRectF(left, origin.y() + line.y(), right - left, line.height()).toRect();
+        };
+        const auto laidOut = [&](int position) {
+            return position < at ? position : position + static_cast<int>(composing.size());
+        };
+        const std::vector<MarkCell> cells = {
+            {WideCell(between(laidOut(tab), laidOut(tab) + 1))},
+            {WideCell(between(laidOut(ideographic), laidOut(ideographic) + 1))},
+            {LineEndCell(between(laidOut(lineEnd), laidOut(lineEnd)))},
+        };
+        ExpectMarksInCellsOnly(image, cells);
+        EXPECT_EQ(PinkIn(image, between(at, at + static_cast<int>(composing.size()))), 0)
+            << "a mark over the composition";
+
+        QInputMethodEvent done;
+        QApplication::sendEvent(&edit, &done);
+    }
 }
 
 TEST_F(SubstituteGlyphOverlayTest, NewFontSizeIsDrawnAtOnce) {
