@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <filesystem>
+#include <functional>
 
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/QtFonts.h"
@@ -275,6 +276,36 @@ TEST_F(SubstituteGlyphOverlayTest, FollowsEditsAndTheViewsFont) {
     larger.setPointSize(22);
     edit.setFont(larger);
     onlyInCells(6, 8);
+}
+
+// Edits that leave a line as wide and as long as it was, with its invisible character
+// elsewhere (digits are all equally wide): the mark moves with it.
+TEST_F(SubstituteGlyphOverlayTest, MarksMoveWithEditsThatKeepTheLinesShape) {
+    const QString before = QString::fromUtf8("11\u300022\nx"),
+                  after = QString::fromUtf8("1\u3000122\nx");
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"typed over",
+         [&] {
+             QTextCursor cursor(edit.document());
+             cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+             cursor.insertText(after.left(5));
+         }},
+        {"set anew", [&] { edit.setPlainText(after); }},
+        {"set anew, undo off",
+         [&] {
+             edit.setUndoRedoEnabled(false);
+             edit.setPlainText(after);
+         }},
+    };
+    for (const auto& [name, change] : edits) {
+        SCOPED_TRACE(name);
+        edit.setUndoRedoEnabled(true);
+        edit.setPlainText(before);
+        ExpectMarksInCellsOnly(picture(), MarkCells(edit));
+        change();
+        ASSERT_EQ(edit.toPlainText(), after);
+        EXPECT_EQ(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 2);
+    }
 }
 
 // A line far wider than the view, scrolled sideways: only its visible stretch is
