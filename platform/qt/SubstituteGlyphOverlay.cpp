@@ -42,13 +42,13 @@ struct ViewGeometry : QPlainTextEdit {
 
 // The characters of a block as its layout holds them: the block's text with the
 // composition of the input method inserted at its place. Positions are the layout's,
-// as QTextLine takes them; characters come from the document one by one, so that a
-// long block is never copied for the few lines in view.
+// as QTextLine takes them. A short block is copied once when first read; a long one is
+// read from the document character by character, so that a paragraph of a megabyte is
+// never copied for the few lines in view.
 class SubstituteGlyphOverlay::LaidOutText {
   public:
     LaidOutText(const QTextBlock& block, const QTextLayout& layout)
-        : document_(block.document()),
-          position_(block.position()),
+        : block_(block),
           length_(block.length() - 1),
           preedit_(layout.preeditAreaText()),
           preeditAt_(layout.preeditAreaPosition()) {
@@ -61,18 +61,28 @@ class SubstituteGlyphOverlay::LaidOutText {
     int size() const { return length_ + static_cast<int>(preedit_.size()); }
 
     QChar at(int i) const {
-        if (i < preeditAt_) return document_->characterAt(position_ + i);
+        if (i < preeditAt_) return stored(i);
         const int composed = static_cast<int>(preedit_.size());
         if (i < preeditAt_ + composed) return preedit_[i - preeditAt_];
-        return document_->characterAt(position_ + i - composed);
+        return stored(i - composed);
     }
 
   private:
-    const QTextDocument* document_;
-    int position_;
+    static constexpr int kCopiedLength = 4096;
+
+    // The character at position of the block's own text.
+    QChar stored(int position) const {
+        if (length_ > kCopiedLength)
+            return block_.document()->characterAt(block_.position() + position);
+        if (text_.isNull()) text_ = block_.text();
+        return text_[position];
+    }
+
+    QTextBlock block_;
     int length_;
     QString preedit_;
     int preeditAt_;
+    mutable QString text_;
 };
 
 SubstituteGlyphOverlay::SubstituteGlyphOverlay(std::shared_ptr<const SubstituteGlyphLayout> layout)
@@ -89,7 +99,7 @@ void SubstituteGlyphOverlay::prepare() {
     substitutes_.clear();
     fonts_.clear();
     lineFeed_ = nullptr;
-    reach_ = 0;
+    reach_ = above_ = below_ = 0;
     std::fill(std::begin(mapped_), std::end(mapped_), false);
 
     const QFont font = ToQFont(layout_->font());
@@ -111,10 +121,16 @@ void SubstituteGlyphOverlay::prepare() {
             if (known == fonts_.end()) fonts_.push_back(raw);
             const auto indexes = run.glyphIndexes();
             const auto positions = run.positions();
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                glyphs.push_back({fontIndex, indexes[i], positions[i] - QPointF(0, line.ascent())});
+            for (qsizetype i = 0; i < indexes.size(); ++i) {
+                const QPointF offset = positions[i] - QPointF(0, line.ascent());
+                glyphs.push_back({fontIndex, indexes[i], offset});
+                const QRectF ink = raw.boundingRect(indexes[i]).translated(offset);
+                reach_ = std::max({reach_, -ink.left(), ink.right()});
+                above_ = std::max(above_, -ink.top());
+                below_ = std::max(below_, ink.bottom());
+            }
         }
-        reach_ = std::max({reach_, line.naturalTextWidth(), line.height()});
+        reach_ = std::max(reach_, line.naturalTextWidth());
         if (codePoint < kDirectLimit) mapped_[codePoint] = true;
         substitutes_.emplace(codePoint, std::move(glyphs));
     }
@@ -147,15 +163,27 @@ void SubstituteGlyphOverlay::follow(const QPlainTextEdit& view) {
 
 void SubstituteGlyphOverlay::forgetChange(int from, int added) {
     if (!document_) return;
-    // An edit inside one block forgets that block. One that adds, removes or spans
-    // blocks forgets all: a removed block's layout may be reused for a new one.
+    // An edit inside one block forgets that block's lines from the edit on: the lines
+    // before it keep their characters and, while their shape stays, their places. One
+    // that adds, removes or spans blocks forgets all: a removed block's layout may be
+    // reused for a new one.
     const QTextBlock first = document_->findBlock(from);
     if (document_->blockCount() != blockCount_ || !first.isValid() ||
         first != document_->findBlock(from + added)) {
         forgetAll();
         return;
     }
-    blocks_.erase(first.layout());
+    const auto known = blocks_.find(first.layout());
+    if (known == blocks_.end()) return;
+    // Positions in the layout differ from the block's while something is composed.
+    if (!known->second.preedit.isEmpty()) {
+        blocks_.erase(known);
+        return;
+    }
+    const int changed = from - first.position();
+    std::erase_if(known->second.lines, [changed](const auto& line) {
+        return line.second.start + line.second.length >= changed;
+    });
 }
 
 void SubstituteGlyphOverlay::forgetAll() {
@@ -209,10 +237,10 @@ SubstituteGlyphOverlay::BlockMarks& SubstituteGlyphOverlay::marksOf(const QTextL
     return known;
 }
 
-const SubstituteGlyphOverlay::LineMarks& SubstituteGlyphOverlay::marksOf(BlockMarks& block,
-                                                                         const LaidOutText& text,
-                                                                         const QTextLine& line,
-                                                                         int index) {
+SubstituteGlyphOverlay::LineMarks& SubstituteGlyphOverlay::marksOf(BlockMarks& block,
+                                                                   const LaidOutText& text,
+                                                                   const QTextLine& line,
+                                                                   int index) {
     LineMarks& known = block.lines[index];
     if (known.sameShape(line)) return known;
     known.start = line.textStart();
@@ -220,6 +248,7 @@ const SubstituteGlyphOverlay::LineMarks& SubstituteGlyphOverlay::marksOf(BlockMa
     known.x = line.x();
     known.width = line.naturalTextWidth();
     known.marks.clear();
+    known.end.reset();
     if (known.length <= kLongLine) {
         scan(text, known.start, known.start + known.length, [&](int i, const Substitute& glyphs) {
             known.marks.push_back({line.cursorToX(i), &glyphs});
@@ -236,12 +265,12 @@ void SubstituteGlyphOverlay::placeBlock(const QTextBlock& block, QPointF origin,
     const LaidOutText text(block, *layout);
     BlockMarks& known = marksOf(*layout);
 
-    // Lines lie top to bottom: find the first one that reaches into the area.
+    // Lines lie top to bottom: find the first one whose baseline is in the area.
     int first = 0;
     for (int count = layout->lineCount(); count > 0;) {
         const int half = count / 2;
         const QTextLine line = layout->lineAt(first + half);
-        if (origin.y() + line.y() + line.height() < area.top()) {
+        if (origin.y() + line.y() + line.ascent() < area.top()) {
             first += half + 1;
             count -= half + 1;
         } else {
@@ -251,10 +280,10 @@ void SubstituteGlyphOverlay::placeBlock(const QTextBlock& block, QPointF origin,
     const int last = layout->lineCount() - 1;
     for (int l = first; l <= last; ++l) {
         const QTextLine line = layout->lineAt(l);
-        if (origin.y() + line.y() > area.bottom()) break;
         const QPointF baseline = origin + QPointF(0, line.y() + line.ascent());
-        for (const Mark& mark : marksOf(known, text, line, l).marks)
-            place(*mark.glyphs, baseline + QPointF(mark.x, 0));
+        if (baseline.y() > area.bottom()) break;
+        LineMarks& marks = marksOf(known, text, line, l);
+        for (const Mark& mark : marks.marks) place(*mark.glyphs, baseline + QPointF(mark.x, 0));
         if (line.textLength() > kLongLine) {
             int left = line.xToCursor(area.left() - origin.x());
             int right = line.xToCursor(area.right() - origin.x());
@@ -266,8 +295,10 @@ void SubstituteGlyphOverlay::placeBlock(const QTextBlock& block, QPointF origin,
             });
         }
         // The line end follows the last character laid out, the composition included.
-        if (l == last && lineFeed_ && block.next().isValid())
-            place(*lineFeed_, baseline + QPointF(line.cursorToX(text.size()), 0));
+        if (l == last && lineFeed_ && block.next().isValid()) {
+            if (!marks.end) marks.end = line.cursorToX(text.size());
+            place(*lineFeed_, baseline + QPointF(*marks.end, 0));
+        }
     }
 }
 
@@ -281,8 +312,9 @@ void SubstituteGlyphOverlay::paint(const QPlainTextEdit& view, QPainter& painter
         batch.indexes.clear();
         batch.positions.clear();
     }
-    // A substitute may stand out of its character's line; look a little beyond.
-    const QRectF area = QRectF(exposed).adjusted(-reach_, -reach_, reach_, reach_);
+    // Where the characters whose substitutes reach into the exposed rectangle can be:
+    // sideways their places, up and down their baselines.
+    const QRectF area = QRectF(exposed).adjusted(-reach_, -below_, reach_, above_);
 
     // The blocks in view, placed as the view places them when it draws them; the one
     // above may reach into the view too.

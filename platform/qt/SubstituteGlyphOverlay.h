@@ -15,6 +15,7 @@
 #include <QRawFont>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,8 @@ class SubstituteGlyphOverlay final : public TextOverlay {
         qreal x = 0;
         qreal width = 0;
         std::vector<Mark> marks;
+        // Where the line end is drawn, once it is (last lines only).
+        std::optional<qreal> end;
         bool sameShape(const QTextLine& line) const;
     };
     // What is known of one block's lines, found as they come into view, valid while
@@ -83,8 +86,8 @@ class SubstituteGlyphOverlay final : public TextOverlay {
     template <typename F>
     void scan(const LaidOutText& text, int from, int to, F&& found) const;
     BlockMarks& marksOf(const QTextLayout& layout);
-    const LineMarks& marksOf(BlockMarks& block, const LaidOutText& text, const QTextLine& line,
-                             int index);
+    LineMarks& marksOf(BlockMarks& block, const LaidOutText& text, const QTextLine& line,
+                       int index);
     void placeBlock(const QTextBlock& block, QPointF origin, const QRectF& area);
     void place(const Substitute& glyphs, QPointF origin);
 
@@ -99,11 +102,14 @@ class SubstituteGlyphOverlay final : public TextOverlay {
     const Substitute* lineFeed_ = nullptr;
     std::vector<QRawFont> fonts_;
     std::vector<Batch> batches_;
-    // How far a substitute may reach beyond its character, in pixels.
+    // How far the ink of a substitute may reach from its character's place, in pixels:
+    // sideways, above and below the baseline.
     qreal reach_ = 0;
+    qreal above_ = 0;
+    qreal below_ = 0;
 
     // Keyed by the block's layout, which lives as long as the block. Edits forget the
-    // blocks they touch (all of them when blocks come or go); a new font or tab width
+    // lines they touch (all blocks when blocks come or go); a new font or tab width
     // forgets everything.
     std::unordered_map<const QTextLayout*, BlockMarks> blocks_;
     QPointer<const QTextDocument> document_;

@@ -308,6 +308,53 @@ TEST_F(SubstituteGlyphOverlayTest, MarksMoveWithEditsThatKeepTheLinesShape) {
     }
 }
 
+// A wrapped paragraph edited in its second line, which keeps its length and width: the
+// mark moves there, and the other lines keep theirs.
+TEST_F(SubstituteGlyphOverlayTest, MarksMoveWithinAWrappedParagraph) {
+    QString text;
+    while (text.size() < 400) text += QString::fromUtf8("1111111\u3000");
+    edit.setPlainText(text);
+    ExpectMarksInCellsOnly(picture(), MarkCells(edit));
+    const QTextLine second = edit.document()->firstBlock().layout()->lineAt(1);
+    ASSERT_TRUE(second.isValid());
+    // A group of eight in the middle of the line: its ideographic space moves one left.
+    const int group = (second.textStart() / 8 + 1) * 8;
+    ASSERT_LT(group + 8, second.textStart() + second.textLength());
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(group + 6);
+    cursor.setPosition(group + 8, QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromUtf8("\u30001"));
+    const QTextLine after = edit.document()->firstBlock().layout()->lineAt(1);
+    ASSERT_EQ(after.textLength(), second.textLength());
+    EXPECT_GE(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 8);
+}
+
+// A repaint of a part of the view draws there what a paint of the whole view draws,
+// also where a substitute stands out of its character's line or place.
+TEST_F(SubstituteGlyphOverlayTest, PartsRepaintAsTheWhole) {
+    layout->setFont(NSFont::getNSFont(layout->font().postScriptName, 30));
+    QString text;
+    for (int i = 0; i < 60; ++i) text += QString::fromUtf8("ab\u3000c\td\u3000e ");
+    for (const auto wrap : {QPlainTextEdit::WidgetWidth, QPlainTextEdit::NoWrap}) {
+        SCOPED_TRACE(wrap);
+        edit.setLineWrapMode(wrap);
+        edit.setPlainText(text + "\n" + text);
+        edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum() / 3);
+        const QImage whole = picture();
+        const QSize size = edit.viewport()->size();
+        std::vector<QRect> parts;
+        for (int y = 0; y < size.height(); y += 7) parts.emplace_back(0, y, size.width(), 5);
+        for (int x = 0; x < size.width(); x += 11) parts.emplace_back(x, 0, 6, size.height());
+        for (const QRect& part : parts) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            edit.viewport()->render(&image, part.topLeft(), QRegion(part));
+            EXPECT_EQ(image.copy(part), whole.convertToFormat(image.format()).copy(part))
+                << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
 // A line far wider than the view, scrolled sideways: only its visible stretch is
 // searched for invisibles, and that stretch must be the one on screen.
 TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
