@@ -157,8 +157,6 @@ void SubstituteGlyphOverlay::follow(const QPlainTextEdit& view) {
         tabStop_ = tabStop;
         forgetAll();
     }
-    // Blocks that went away leave their entries behind; drop them now and then.
-    if (blocks_.size() > 2 * static_cast<size_t>(document->blockCount()) + 64) forgetAll();
 }
 
 void SubstituteGlyphOverlay::forgetChange(int from, int added) {
