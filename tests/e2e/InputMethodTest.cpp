@@ -20,6 +20,8 @@ using e2e::Rect;
 constexpr const char* kCandidateWindow = "Fcitx5 Input Window";
 // Left of the text area: the picture and the separator.
 constexpr int kPictureColumn = 30;
+// The strip's content height in every test here (the default).
+constexpr int kContentHeight = 38;
 
 // Presses each of the space-separated keys in turn.
 void Keys(const e2e::XServer& x, const std::string& names) {
@@ -59,7 +61,9 @@ class InputMethodTyping : public ::testing::Test {
     // Clicks the picture and waits for the program to end normally.
     void CloseFromThePicture() {
         ASSERT_TRUE(program->Running()) << program->Stderr();
-        e2e::Click(x, window, 17, 12);
+        // The picture lies 12 points into the 38-point content, which is the window's
+        // bottom part whether or not a title-bar band lies above it.
+        e2e::Click(x, window, 17, strip.height - kContentHeight + 12);
         const std::optional<int> status = program->WaitForExit(10s);
         ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
         EXPECT_EQ(*status, 0) << program->Stderr();
