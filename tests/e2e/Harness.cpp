@@ -302,7 +302,13 @@ void RightClick(const XServer& x, const std::string& window, int px, int py) {
 
 namespace e2e {
 
+Account Unprivileged() {
+    if (geteuid() == 0) return kNobody;
+    return {geteuid(), getegid()};
+}
+
 std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv) {
+    if (account.uid == geteuid() && account.gid == getegid()) return argv;
     std::vector<std::string> out{"setpriv", "--reuid=" + std::to_string(account.uid),
                                  "--regid=" + std::to_string(account.gid), "--clear-groups"};
     out.insert(out.end(), argv.begin(), argv.end());

@@ -51,7 +51,11 @@ struct Account {
 };
 // The traditional unprivileged account, present on every Debian system.
 constexpr Account kNobody{65534, 65534};
-// argv run as account, with no supplementary groups (through setpriv).
+// An account without root's rights: nobody when the tests run as root, else the user
+// who runs them.
+Account Unprivileged();
+// argv run as account, with no supplementary groups (through setpriv); unchanged when
+// account is the one running the tests.
 std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv);
 // Makes path and everything under it belong to account.
 void GiveTo(const fs::path& path, const Account& account);

@@ -4,7 +4,7 @@
 //
 // Mozc's server will not run as root (it exits, and fcitx5 then passes keys through
 // raw), so the bus, fcitx5 and the program that types through them all run as one
-// unprivileged account (kNobody). The X server may stay root.
+// unprivileged account (nobody, when the tests run as root). The X server may stay root.
 //
 //   e2e::XServer x;
 //   e2e::InputMethod im(x);
@@ -22,7 +22,7 @@ namespace e2e {
 
 class InputMethod {
   public:
-    explicit InputMethod(const XServer& x, const Account& account = kNobody);
+    explicit InputMethod(const XServer& x, const Account& account = Unprivileged());
     ~InputMethod();
     InputMethod(const InputMethod&) = delete;
     InputMethod& operator=(const InputMethod&) = delete;

@@ -55,7 +55,9 @@ class InputMethodTyping : public ::testing::Test {
             << "the strip's window has no input context with Mozc (is fcitx5-frontend-qt6 "
                "installed?)\n"
             << im.Log() << program->Stderr();
-        strip = *e2e::WindowRect(x, window);
+        const std::optional<Rect> shown = e2e::WindowRect(x, window);
+        ASSERT_TRUE(shown.has_value()) << "the strip's window went away";
+        strip = *shown;
     }
 
     // Clicks the picture and waits for the program to end normally.
