@@ -17,9 +17,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json HostState() {
-    return hoststate::DefaultState();
-}
+Json HostState() { return hoststate::DefaultState(); }
 
 // One run of the program with its own host state, preferences and cache folders.
 class Road {
