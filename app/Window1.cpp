@@ -129,6 +129,7 @@ void Window1::CreateControls0() {
 void Window1::TextArea1_Opening(platform::DesktopTextArea& area) {
     area.SetText(QStringLiteral("あ"));
     area.SetText(QString());
+    textChanged_ = false;  // the user has not changed anything yet
     // The text view does no automatic substitution, correction or detection of its own
     // and keeps plain text only. What is left is the letter shaping: no kerning and
     // no ligatures. A letter spacing of exactly 100 % changes no advance but makes the

@@ -8,11 +8,25 @@
 #include <QWindowStateChangeEvent>
 #include <exception>
 
+#include "platform/Numbers.h"
 #include "platform/qt/DesktopCanvas.h"
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/Graphics.h"
 
 namespace platform {
+
+namespace {
+
+// Qt keeps window geometry in int and adds sizes to positions; a value past the
+// largest window size saturates there instead of wrapping around.
+int Coordinate(int64_t value) {
+    return SaturateToInt(value, QWIDGETSIZE_MAX);
+}
+int Coordinate(double value) {
+    return SaturateToInt(value, QWIDGETSIZE_MAX);
+}
+
+}  // namespace
 
 // The native side of the window: title-bar settings, toolbar look, standard buttons
 // and the screen the window lies on.
@@ -102,8 +116,7 @@ Rect QtWindow::Bounds() const {
 }
 
 void QtWindow::SetBounds(const Rect& b) {
-    setGeometry(static_cast<int>(b.Left), static_cast<int>(b.Top), static_cast<int>(b.Width),
-                static_cast<int>(b.Height));
+    setGeometry(Coordinate(b.Left), Coordinate(b.Top), Coordinate(b.Width), Coordinate(b.Height));
 }
 
 int64_t QtWindow::Left() const {
@@ -111,25 +124,25 @@ int64_t QtWindow::Left() const {
 }
 // Not move(): that places the frame, and these values are the content's.
 void QtWindow::SetLeft(int64_t left) {
-    setGeometry(QRect(QPoint(static_cast<int>(left), geometry().y()), geometry().size()));
+    setGeometry(QRect(QPoint(Coordinate(left), geometry().y()), geometry().size()));
 }
 int64_t QtWindow::Top() const {
     return geometry().y();
 }
 void QtWindow::SetTop(int64_t top) {
-    setGeometry(QRect(QPoint(geometry().x(), static_cast<int>(top)), geometry().size()));
+    setGeometry(QRect(QPoint(geometry().x(), Coordinate(top)), geometry().size()));
 }
 int64_t QtWindow::Width() const {
     return width();
 }
 void QtWindow::SetWidth(int64_t w) {
-    resize(static_cast<int>(w), height());
+    resize(Coordinate(w), height());
 }
 int64_t QtWindow::Height() const {
     return height();
 }
 void QtWindow::SetHeight(int64_t h) {
-    resize(width(), static_cast<int>(h));
+    resize(width(), Coordinate(h));
 }
 int64_t QtWindow::MinimumWidth() const {
     return minimumWidth();

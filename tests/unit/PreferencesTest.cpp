@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/Keyboard.h"
 #include "settings/Preferences.h"
 #include "tests/fakes/FileText.h"
@@ -205,11 +206,16 @@ TEST_F(PreferencesTest, UnreadableFileOpensWithDefaults) {
     EXPECT_EQ(State(), kDefaults);
 }
 
-TEST_F(PreferencesTest, FolderThatCannotBeMadeGivesDefaultsAndASilentSave) {
+TEST_F(PreferencesTest, FolderThatCannotBeMadeGivesDefaultsAndAReportedSave) {
     WriteText(folder, "a file where the folder belongs");
     Preferences::Raed(window);
     EXPECT_EQ(State(), kDefaults);
-    EXPECT_NO_THROW(Preferences::Save());
+    try {
+        Preferences::Save();
+        ADD_FAILURE() << "a failed write must be reported";
+    } catch (const platform::IOException& e) {
+        EXPECT_EQ(e.path(), file);
+    }
     EXPECT_EQ(ReadText(folder), "a file where the folder belongs");
 }
 

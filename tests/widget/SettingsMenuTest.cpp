@@ -408,6 +408,18 @@ TEST_F(SettingsMenuTest, LoadingTheAutoSaveIsOneUndoStepOfItsOwn) {
     EXPECT_FALSE(PopoverShown());
 }
 
+TEST_F(SettingsMenuTest, ALoadedAutoSaveHoldsItsLineEndsAsLineFeedsFromThenOn) {
+    // The text area keeps line ends as line ends only: CR LF and a lone CR become LF,
+    // so the autosave written when the strip closes holds LF.
+    WriteAutoSave("one\r\ntwo\rthree\n");
+    window->show();
+    EXPECT_FALSE(Choose(101));
+    EXPECT_EQ(area->Text(), "one\ntwo\nthree\n");
+    window->close();
+    std::ifstream in(AutoSaveFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one\ntwo\nthree\n");
+}
+
 TEST_F(SettingsMenuTest, AnEmptyAutoSaveIsToldInThePopoverAndChangesNothing) {
     WriteAutoSave("");
     window->show();
