@@ -1,19 +1,15 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/Files.h"
 #include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/StuckFifo.h"
 #include "tests/fakes/TempBundle.h"
 #include "text/Invisible.h"
 
@@ -22,7 +18,6 @@ namespace {
 using Invisible::MappingEntry;
 using Invisible::MappingTable;
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // The bundle's Resources folder of this build: the test runs from build/tests/unit.
 fs::path BuiltResources() {
@@ -382,21 +377,10 @@ TEST_F(InvisibleFiles, MalformedBundleFileKeepsThePreviousTable) {
 
 TEST_F(InvisibleFiles, AFifoInTheBundleFilesPlaceIsAFileThatCannotBeRead) {
     const fs::path mapping = bundle.resources() / "InvisiblesMapping.xml";
-    ASSERT_EQ(::mkfifo(mapping.c_str(), 0600), 0);
-    // Should the load wait for a writer, this one comes after a while and ends the wait,
-    // so that the test fails instead of hanging.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(100ms);
-        const int fd = ::open(mapping.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-    });
+    StuckFifo fifo(mapping);
     Invisible::mappingDic = MappingTable{{0, {"1", "9", "E000", "old"}}};
-    const auto start = std::chrono::steady_clock::now();
     Invisible::makeMappingDictionary();
-    done = true;
-    writer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the load waited for a writer";
+    EXPECT_FALSE(fifo.Released()) << "the load waited for a writer";
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("XML error: ", 0), 0u) << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(mapping.string()), std::string::npos) << boxes.shown[0];
