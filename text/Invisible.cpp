@@ -267,6 +267,7 @@ void saveMappingFile() {
     const auto file = makeXMLFileFolderItem();
     if (!file) return;
     const std::string text = removeXMLPrefixDeclaration(makeMappingXML());
+    platform::RemoveStaleTemporaries(*file);
     try {
         // Written at every start: a file that already holds these bytes is left alone
         // rather than flushed to disk again.
