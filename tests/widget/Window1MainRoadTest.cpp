@@ -218,6 +218,19 @@ TEST_F(MainRoadTest, OnlyAChangedTextReplacesThePreviousAutosave) {
     }
 }
 
+TEST_F(MainRoadTest, OpeningRemovesThePartialCopiesThatKilledWritesLeft) {
+    std::vector<fs::path> stale;
+    for (const fs::path& file : {PrefsFile(), AutoSaveFile()}) {
+        const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".tmp-dead");
+        WriteText(copy, "part of a text");
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(copy, old);
+        stale.push_back(copy);
+    }
+    Open();
+    for (const fs::path& copy : stale) EXPECT_FALSE(fs::exists(copy)) << copy;
+}
+
 TEST_F(MainRoadTest, APreferencesFileThatCannotBeWrittenIsReportedAndTheClosingGoesOn) {
     Open();
     window->TextArea1()->SetText(QStringLiteral("本文"));
