@@ -94,16 +94,26 @@ Path TemporarySibling(const Path& file) {
     return file.parent_path() / name.str();
 }
 
-// The file a write of path replaces: a symbolic link to a regular file is followed,
-// so that the link stays; anything else at path (a plain file, nothing yet, a link
-// to nothing or to a FIFO or device) is replaced itself, which never writes into a
-// device's folder.
-Path WriteTarget(const Path& path) {
+// The file a write or a delete of path acts on. A symbolic link is followed to the file
+// it names, so that the link stays a link, also when that file is not there (a deleted
+// one comes back in its place) as long as its folder is. A link to anything else (a
+// FIFO, a device, a folder), into no folder or in a loop is replaced itself: nothing is
+// ever written beside a device.
+Path LinkedFile(const Path& path) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const Path target = std::filesystem::canonical(path, error);
-    if (error || !std::filesystem::is_regular_file(target, error)) return path;
-    return target;
+    Path file = path;
+    for (int hops = 0; fs::is_symlink(file, error); ++hops) {
+        if (hops == 40) return path;
+        const Path next = fs::read_symlink(file, error);
+        if (error) return path;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    if (file == path) return path;
+    const fs::file_status status = fs::status(file, error);
+    if (fs::is_regular_file(status)) return file;
+    if (fs::exists(status)) return path;
+    return fs::is_directory(file.parent_path(), error) ? file : path;
 }
 
 void WriteAll(int fd, std::string_view bytes, const Path& path) {
@@ -129,7 +139,7 @@ void SyncFolder(const Path& folder, const Path& path) {
 }  // namespace
 
 void WriteFileAtomically(const Path& path, std::string_view bytes) {
-    const Path target = WriteTarget(path);
+    const Path target = LinkedFile(path);
     struct stat existing {};
     const bool replacing = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     const Path temporary = TemporarySibling(target);
@@ -152,7 +162,7 @@ void WriteFileAtomically(const Path& path, std::string_view bytes) {
 }
 
 void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age) {
-    const Path target = WriteTarget(path);
+    const Path target = LinkedFile(path);
     const std::string prefix = TemporaryPrefix(target);
     const Path folder = target.parent_path().empty() ? Path(".") : target.parent_path();
     const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
@@ -177,7 +187,7 @@ bool CreateFolder(const Path& path) {
 
 bool DeleteFile(const Path& path) {
     std::error_code error;
-    bool removed = std::filesystem::remove(path, error);
+    bool removed = std::filesystem::remove(LinkedFile(path), error);
     if (error) throw IOException(path, error.message());
     return removed;
 }

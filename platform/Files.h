@@ -30,8 +30,9 @@ class IOException : public std::runtime_error {
 // that cannot be read, raises IOException; nothing here waits for a writer.
 std::optional<std::string> ReadFile(const Path& path);
 
-// Replaces path with bytes (creating it when missing). A symbolic link to a regular
-// file stays a link: its target is replaced. A replaced file keeps its permission
+// Replaces path with bytes (creating it when missing). A symbolic link stays a link:
+// the file it names is replaced or created (unless the link names a FIFO, a device or
+// a folder: then the link itself is replaced). A replaced file keeps its permission
 // bits. The folder is synced after the rename, so the new name survives a power
 // failure. A failed write removes its temporary file. Raises IOException.
 void WriteFileAtomically(const Path& path, std::string_view bytes);
@@ -48,7 +49,9 @@ void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age = kStaleT
 // Creates the folder and any missing parents; false when it could not. Never raises.
 bool CreateFolder(const Path& path);
 
-// Deletes a file. False when there was no file; raises IOException when it could not.
+// Deletes a file; for a symbolic link, the file it names, so that a later write puts
+// the file back under the link. False when there was no file; raises IOException when
+// it could not.
 bool DeleteFile(const Path& path);
 
 }  // namespace platform

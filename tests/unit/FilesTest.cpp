@@ -183,6 +183,24 @@ TEST_F(FilesTest, ReplacementKeepsLinksAndPermissions) {
     }
 }
 
+TEST_F(FilesTest, ALinkedFileThatIsDeletedComesBackUnderTheLink) {
+    // As an emptied strip deletes the autosave and a later one writes it again. The
+    // link is relative, through a second link.
+    fs::create_directories(xdg.root / "elsewhere");
+    WriteText(xdg.root / "elsewhere" / "real.txt", "old");
+    fs::create_symlink("../elsewhere/real.txt", folder / "hop");
+    fs::create_symlink("hop", file);
+
+    EXPECT_TRUE(platform::DeleteFile(file));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_FALSE(fs::exists(xdg.root / "elsewhere" / "real.txt"));
+    EXPECT_FALSE(platform::DeleteFile(file));
+
+    platform::WriteFileAtomically(file, "again");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(ReadText(xdg.root / "elsewhere" / "real.txt"), "again");
+}
+
 TEST_F(FilesTest, ALinkToSomethingElseIsReplacedNotWrittenThrough) {
     // Following it would put a file beside a FIFO or a device (into /dev).
     const fs::path fifo = folder / "fifo";
