@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -415,9 +416,14 @@ TEST_F(SettingsMenuTest, ALoadedAutoSaveHoldsItsLineEndsAsLineFeedsFromThenOn) {
     window->show();
     EXPECT_FALSE(Choose(101));
     EXPECT_EQ(area->Text(), "one\ntwo\nthree\n");
+    // Pasted text goes the same way.
+    QApplication::clipboard()->setText(QStringLiteral("four\r\nfive\rsix"));
+    area->paste();
+    EXPECT_EQ(area->Text(), "one\ntwo\nthree\nfour\nfive\nsix");
     window->close();
     std::ifstream in(AutoSaveFile(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one\ntwo\nthree\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "one\ntwo\nthree\nfour\nfive\nsix");
 }
 
 TEST_F(SettingsMenuTest, AnEmptyAutoSaveIsToldInThePopoverAndChangesNothing) {
