@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
-#include <cmath>
 
 #include "app/General.h"
 #include "app/Window1.h"

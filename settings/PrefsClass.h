@@ -46,11 +46,10 @@ class PrefsClass {
     Value Get(const std::string& key) const;
 
     // Creates the folder when missing, locates the file, removes what killed writes of
-    // it left behind, and reads it. True when a
-    // file was read and holds a JSON object (blank text counts as an empty one);
-    // false when there is no file or its text is not such an object, in which case
-    // the values held so far stay. A file that exists but cannot be read raises
-    // platform::IOException.
+    // it left behind, and reads it. True when a file was read and holds a JSON object
+    // (blank text counts as an empty one); false when there is no file or its text is
+    // not such an object, in which case the values held so far stay. A file that exists
+    // but cannot be read, or is not a regular file, raises platform::IOException.
     bool Load();
 
     // Property-style access: reading forwards to Get, assigning to Set.
