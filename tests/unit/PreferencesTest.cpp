@@ -7,8 +7,9 @@
 #include "platform/Files.h"
 #include "platform/Keyboard.h"
 #include "settings/Preferences.h"
-#include "tests/fakes/FileText.h"
 #include "tests/fakes/FakeWindow.h"
+#include "tests/fakes/FileText.h"
+#include "tests/fakes/StuckFifo.h"
 #include "tests/fakes/TempXdgFolders.h"
 
 namespace {
@@ -204,6 +205,12 @@ TEST_F(PreferencesTest, UnreadableFileOpensWithDefaults) {
     ASSERT_TRUE(MakeSocketFile(file));
     EXPECT_NO_THROW(Preferences::Raed(window));
     EXPECT_EQ(State(), kDefaults);
+
+    fs::remove(file);
+    StuckFifo fifo(file);
+    EXPECT_NO_THROW(Preferences::Raed(window));
+    EXPECT_EQ(State(), kDefaults);
+    EXPECT_FALSE(fifo.Released()) << "the load waited for a writer";
 }
 
 TEST_F(PreferencesTest, FolderThatCannotBeMadeGivesDefaultsAndAReportedSave) {
