@@ -11,6 +11,7 @@
 #include "platform/qt/DesktopCanvas.h"
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/Graphics.h"
+#include "platform/qt/MoveResize.h"
 
 namespace platform {
 
@@ -88,7 +89,12 @@ class QtWindow::Native : public NativeWindow {
 };
 
 QtWindow::QtWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), native_(std::make_unique<Native>(*this)) {
+    : QWidget(parent, Qt::Window),
+      native_(std::make_unique<Native>(*this)),
+      // A canvas is transparent: what shows there is the window's background.
+      moveResize_(std::make_unique<MoveResize>(*this, [](QWidget* control) {
+          return qobject_cast<DesktopCanvas*>(control) != nullptr;
+      })) {
     // NSWindow's titled | closable | resizable: what a fresh window with a title bar has.
     styleMask_ = 1 | 2 | 8;
     ApplyTitleBarFlags();
@@ -248,6 +254,8 @@ void QtWindow::setVisible(bool visible) {
     if (!visible || opened_) {
         if (visible) closed_ = false;
         QWidget::setVisible(visible);
+        // Showing may have made a new native window (new window flags do).
+        if (visible) moveResize_->Attach();
         return;
     }
     opened_ = true;
@@ -259,6 +267,7 @@ void QtWindow::setVisible(bool visible) {
     }
     // A failed opening still leaves the user a window to type into.
     QWidget::setVisible(true);
+    moveResize_->Attach();
     if (failure) std::rethrow_exception(failure);
 }
 

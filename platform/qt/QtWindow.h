@@ -17,6 +17,9 @@
 // Controls are placed with their design rectangle and edge locks (PlaceControl); a
 // resize keeps each locked edge at its distance from the window's edge.
 //
+// The mouse moves the window from its background (and from a canvas, which shows the
+// background) and resizes it from its edges (MoveResize).
+//
 // Title bar: the native settings are remembered and turned into Qt window flags. With
 // the title hidden, the content under the title bar and the title bar transparent the
 // window has no frame at all; each standard button that is hidden loses its flag.
@@ -33,6 +36,7 @@ namespace platform {
 
 class DesktopToolbar;
 class Graphics;
+class MoveResize;
 
 struct EdgeLocks {
     bool left = true;
@@ -88,6 +92,9 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     bool HasOpened() const { return opened_; }
 
+    // Moving and resizing with the mouse.
+    const MoveResize& Mouse() const { return *moveResize_; }
+
     void setVisible(bool visible) override;
 
   signals:
@@ -126,6 +133,7 @@ class QtWindow : public QWidget, public DesktopWindow {
     std::vector<std::pair<QPointer<QWidget>, Placement>> placements_;
 
     std::unique_ptr<Native> native_;
+    std::unique_ptr<MoveResize> moveResize_;
     DesktopToolbar* toolbar_ = nullptr;
     int titleVisibility_ = 0;
     uint64_t styleMask_ = 0;
