@@ -13,6 +13,7 @@
 #include "app/Window1.h"
 #include "platform/qt/MoveResize.h"
 #include "settings/Preferences.h"
+#include "tests/fakes/TempXdgFolders.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class MoveResizeTest : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
+    TempXdgFolders xdg;  // what the window keeps at closing stays here
     std::unique_ptr<Window1> window;
 };
 
