@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,21 @@ class HeldKeys {
 void Click(const XServer& x, const std::string& window, int px, int py);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
+// Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)
+// in a few steps and lets go.
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy);
+// A window's rectangle on the screen, as the X server has it.
+struct Geometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry& o) const {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+};
+Geometry WindowGeometry(const XServer& x, const std::string& window);
+std::ostream& operator<<(std::ostream& out, const Geometry& g);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.
