@@ -124,6 +124,7 @@ bool MoveResize::eventFilter(QObject* watched, QEvent* event) {
 bool MoveResize::Press(QMouseEvent& event) {
     // Any other press while a gesture goes on belongs to that gesture.
     if (gesture_ != Gesture::Idle) return true;
+    KeepPlaceTrue(event);
     if (event.button() != Qt::LeftButton) return false;
     const QPoint at = event.position().toPoint();
     const MouseZone zone = ZoneAt(at);
@@ -135,14 +136,17 @@ bool MoveResize::Press(QMouseEvent& event) {
     startGeometry_ = window_.geometry();
     if (zone.edges) {
         ShowCursor(zone.edges);
-        if (!window_.windowHandle()->startSystemResize(zone.edges)) {
+        if (!SystemMoveResize(zone.edges)) {
             gesture_ = Gesture::Resizing;
             edges_ = zone.edges;
         }
         return true;
     }
-    gesture_ = Gesture::Held;
+    // The background has no click of its own: a window manager may take the move at
+    // once. A control's press waits to be a click or a drag.
     QWidget* control = window_.childAt(at);
+    if (!control && SystemMoveResize({})) return true;
+    gesture_ = Gesture::Held;
     held_ = control ? control : &window_;
     return true;
 }
@@ -151,15 +155,18 @@ bool MoveResize::Move(QMouseEvent& event) {
     const QPoint global = event.globalPosition().toPoint();
     switch (gesture_) {
         case Gesture::Idle:
-            if (event.buttons() == Qt::NoButton)
+            if (event.buttons() == Qt::NoButton) {
+                KeepPlaceTrue(event);
                 ShowCursor(ZoneAt(event.position().toPoint()).edges);
+            }
             return false;
         case Gesture::Held:
             if ((global - pressGlobal_).manhattanLength() <
                 QGuiApplication::styleHints()->startDragDistance())
                 return true;
             held_ = nullptr;
-            if (window_.windowHandle()->startSystemMove()) {
+            // A window manager moves the window on from where the pointer now is.
+            if (SystemMoveResize({})) {
                 gesture_ = Gesture::Idle;
                 return true;
             }
@@ -192,6 +199,34 @@ bool MoveResize::Release(QMouseEvent& event) {
             break;
     }
     return true;
+}
+
+// Hands the move (no edges) or the resize to the window manager; false where there is
+// none that takes it.
+bool MoveResize::SystemMoveResize(Qt::Edges edges) {
+    QWindow* native = window_.windowHandle();
+    return edges ? native->startSystemResize(edges) : native->startSystemMove();
+}
+
+// Under a window manager Qt's idea of where the window is can be wrong (under Openbox it
+// reads (0, 0) from the moment the window appears until it is first moved), and with it
+// Left and Top, the rectangle kept at closing, the start of a move made here, and the
+// pointer position Qt gives the manager for its own move, which then jumps. A mouse event
+// tells where the window really is: its screen position less its window position. One
+// event may have been made before a move of ours took effect, so the window is told its
+// place again (where it already stands) once two events in a row agree on it.
+void MoveResize::KeepPlaceTrue(const QMouseEvent& event) {
+    const QPoint origin = (event.globalPosition() - event.position()).toPoint();
+    if (origin == window_.geometry().topLeft()) {
+        elsewhere_.reset();
+        return;
+    }
+    if (elsewhere_ != origin) {
+        elsewhere_ = origin;
+        return;
+    }
+    elsewhere_.reset();
+    window_.setGeometry(QRect(origin, window_.size()));
 }
 
 // The window follows the pointer, `moved` away from the press.

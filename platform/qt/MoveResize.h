@@ -14,9 +14,12 @@
 //    drag that starts on such a control never clicks it.
 //  - everything else, and every button but the left one, goes on to the controls.
 // The window manager moves or resizes the window where it offers that
-// (QWindow::startSystemMove, startSystemResize); where it does not (no window manager
-// at all, as under Xvfb) the window follows the pointer from here. Either way the
-// window never gets smaller than its minimum size.
+// (QWindow::startSystemMove, startSystemResize): from the press on the background or an
+// edge, from the pointer's place once a drag from a control has begun. Where it does
+// not (no window manager at all, as under Xvfb) the window follows the pointer from
+// here. Either way the window never gets smaller than its minimum size.
+// Mouse events over the window also keep Qt's idea of the window's place true, which a
+// window manager can leave wrong (KeepPlaceTrue).
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -77,6 +80,8 @@ class MoveResize : public QObject {
     bool Press(QMouseEvent& event);
     bool Move(QMouseEvent& event);
     bool Release(QMouseEvent& event);
+    bool SystemMoveResize(Qt::Edges edges);
+    void KeepPlaceTrue(const QMouseEvent& event);
     void Follow(QPoint global);
     void HandOverClick(QMouseEvent& release);
     void ShowCursor(Qt::Edges edges);
@@ -92,6 +97,8 @@ class MoveResize : public QObject {
     QRect startGeometry_;                    // the window's rectangle at the press
     QPointer<QWidget> held_;                 // the control a held press belongs to
     std::optional<Qt::CursorShape> cursor_;  // the resize cursor shown, if any
+    std::optional<QPoint> elsewhere_;        // where the last event put the window, when
+                                             // not where Qt has it
 };
 
 }  // namespace platform

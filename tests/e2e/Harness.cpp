@@ -163,6 +163,28 @@ XServer::~XServer() {
     Stop(pid_);
 }
 
+WindowManager::WindowManager(const XServer& x, std::chrono::milliseconds timeout) {
+    Env env = x.ClientEnv();
+    env["HOME"] = home_.path().string();
+    env["XDG_CONFIG_HOME"] = (home_.path() / "config").string();
+    const int quiet = open("/dev/null", O_WRONLY);
+    pid_ = Spawn({"openbox", "--sm-disable"}, env, -1, quiet);
+    close(quiet);
+    // In charge once the root window names the manager's check window.
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const CommandResult r =
+            Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x.ClientEnv(), 5s);
+        if (r.status == 0 && r.output.find("window id") != std::string::npos) return;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the window manager did not start";
+}
+
+WindowManager::~WindowManager() {
+    Stop(pid_);
+}
+
 Program::Program(const XServer& x, const Env& extra) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);

@@ -4,6 +4,7 @@
 // xdotool to find, type into and click the window, ImageMagick for screenshots.
 //
 //   e2e::XServer x;                        // its own display, picked by Xvfb
+//   e2e::WindowManager wm(x);              // only where a test wants one
 //   e2e::Program sorvane(x, {{"SORVANE_HOST_STATE", path}});
 //   std::string window = e2e::FindWindow(x, sorvane.Pid());
 //   e2e::Focus(x, window);
@@ -68,6 +69,20 @@ class XServer {
   private:
     pid_t pid_ = -1;
     std::string display_;
+};
+
+// A window manager (Openbox) on the server while it lives; fails the test when it has
+// not taken charge of the screen within timeout.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    TempDir home_;
+    pid_t pid_ = -1;
 };
 
 // The built program, started at construction with:

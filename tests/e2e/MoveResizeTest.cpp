@@ -1,6 +1,7 @@
-// Moving and resizing the strip with the mouse on a real X server without a window
-// manager: the window follows the pointer itself, the rectangle it is left with is
-// kept at closing and comes back at the next start.
+// Moving and resizing the strip with the mouse on a real X server, without a window
+// manager (the window follows the pointer itself) and with one (which moves and
+// resizes it): the rectangle it is left with is kept at closing and comes back at the
+// next start.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -39,8 +40,9 @@ void CloseFromThePicture(const e2e::XServer& x, const std::string& window, e2e::
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
 }
 
-TEST(MoveResize, DragsMoveAndWidenTheStripAndTheNextStartHasItsRectangle) {
-    e2e::XServer x;
+// Moves the strip from its background and widens it from its right edge, closes it
+// and starts it again.
+void MoveWidenCloseAndRestart(const e2e::XServer& x, const std::string& screenshot) {
     e2e::TempDir dir;
     const e2e::fs::path config = dir.path() / "config";
     const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
@@ -66,7 +68,7 @@ TEST(MoveResize, DragsMoveAndWidenTheStripAndTheNextStartHasItsRectangle) {
         // Typing goes on in the wider strip; the screenshot shows both.
         e2e::Focus(x, window);
         e2e::Type(x, "moved and widened");
-        e2e::ScreenshotScreen(x, "strip-moved-and-widened");
+        e2e::ScreenshotScreen(x, screenshot);
 
         CloseFromThePicture(x, window, sorvane, 3, 6);
     }
@@ -78,6 +80,17 @@ TEST(MoveResize, DragsMoveAndWidenTheStripAndTheNextStartHasItsRectangle) {
     const e2e::Geometry restored{250, 200 - kBand, 720, 38 + kBand};
     EXPECT_EQ(SettledGeometry(x, window, restored), restored);
     CloseFromThePicture(x, window, again, 10, 12);
+}
+
+TEST(MoveResize, DragsMoveAndWidenTheStripAndTheNextStartHasItsRectangle) {
+    e2e::XServer x;
+    MoveWidenCloseAndRestart(x, "strip-moved-and-widened");
+}
+
+TEST(MoveResize, AWindowManagerMovesAndWidensTheStripTheSameWay) {
+    e2e::XServer x;
+    e2e::WindowManager wm(x);
+    MoveWidenCloseAndRestart(x, "strip-moved-and-widened-wm");
 }
 
 TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
