@@ -62,9 +62,10 @@ void Window1::Layout() {
     SetMenuBar(GetMainMenuBar());
     // The window takes performClose: from the menu's Close item.
     platform::qt::AttachWindowResponder(*this);
-    resize(600, 38);
-    setMinimumSize(200, 38);
-    setMaximumSize(32000, 32000);
+    SetWidth(600);
+    SetHeight(38);
+    SetMinimumSize(200, 38);
+    SetMaximumSize(32000, 32000);
     // Type 7: a floating tool window, which on macOS takes typing without activating
     // the program. X11 has no such window; there it is activated when clicked.
     SetWindowType(Qt::Tool | Qt::WindowStaysOnTopHint);

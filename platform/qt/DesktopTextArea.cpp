@@ -129,7 +129,9 @@ QString WithLineFeeds(QString text) {
 }
 }  // namespace
 
-QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
+QString DesktopTextArea::Text() const {
+    return WithLineFeeds(document()->toRawText());
+}
 
 QString DesktopTextArea::SelectedText() const {
     return WithLineFeeds(textCursor().selectedText());
@@ -241,16 +243,6 @@ void DesktopTextArea::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu = BuildContextualMenu(event->pos());
     menu->exec(event->globalPos());
     event->accept();
-}
-
-void DesktopTextArea::moveEvent(QMoveEvent* event) {
-    QPlainTextEdit::moveEvent(event);
-    KeepTextInsideWindow();
-}
-
-void DesktopTextArea::KeepTextInsideWindow() {
-    const int hidden = std::max(0, -y());
-    if (viewportMargins().top() != hidden) setViewportMargins(0, hidden, 0, 0);
 }
 
 }  // namespace platform

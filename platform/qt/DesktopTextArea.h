@@ -15,9 +15,6 @@
 // holds items it is shown, and a chosen item that no handler of its own takes goes to
 // ContextualMenuItemSelected. With no hook, or a base menu left empty, the standard
 // editing menu is shown.
-//
-// A text area placed partly above its window's top (a negative Top) keeps its text in
-// the part that shows: the hidden part becomes a margin above the text.
 #include <QColor>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -104,13 +101,7 @@ class DesktopTextArea : public QPlainTextEdit {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
-
-  public:
-    // Makes the part above the window's top a margin (see the class comment); the window
-    // calls it when it places the area, a move calls it too.
-    void KeepTextInsideWindow();
 
   private:
     std::string fontName_;

@@ -15,9 +15,9 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     const std::string window = e2e::FindWindow(x, sorvane.Pid());
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
 
-    // The text area's visible part: right of the separator, inside the 38-point strip.
+    // The text area: right of the separator, over the band (30) and the content (38).
     const auto textArea = [](const e2e::fs::path& png) {
-        return e2e::MeasureIntensity(png, 40, 2, 400, 33);
+        return e2e::MeasureIntensity(png, 40, 2, 400, 64);
     };
     const e2e::Intensity empty = textArea(e2e::Screenshot(x, window, "strip-empty"));
     EXPECT_GT(empty.darkest, 0.9) << "the empty strip already shows something dark";
@@ -28,8 +28,8 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     EXPECT_LT(textArea(typed).darkest, 0.3) << "the typed text does not show";
     EXPECT_TRUE(sorvane.Running());
 
-    // The picture at the left end: (10, 2) size 15 x 20.
-    e2e::Click(x, window, 17, 12);
+    // The picture at the left end: (10, 2) size 15 x 20 in the content, below the band.
+    e2e::Click(x, window, 17, 42);
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();

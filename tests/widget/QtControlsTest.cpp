@@ -134,20 +134,6 @@ TEST(DesktopTextArea, OverlayPaintsOverTheTextOnTheViewport) {
     EXPECT_TRUE(overlay->views.empty());
 }
 
-TEST(DesktopTextArea, PartAboveTheWindowBecomesAMargin) {
-    QWidget window;
-    window.resize(300, 38);
-    auto* area = new DesktopTextArea(&window);
-    area->setFrameShape(QFrame::NoFrame);
-    for (int top : {-30, -5, 0, 4}) {
-        area->setGeometry(10, top, 200, 67);
-        area->KeepTextInsideWindow();
-        window.show();
-        QApplication::processEvents();
-        EXPECT_EQ(area->viewport()->mapTo(&window, QPoint(0, 0)).y(), std::max(top, 0)) << top;
-    }
-}
-
 TEST(DesktopTextArea, ContextualMenuComesFromTheHookOrTheStandardItems) {
     DesktopTextArea area;
     area.SetText("text");
@@ -307,15 +293,70 @@ TEST(QtWindow, TitleBarSettingsBecomeWindowFlags) {
     EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
+// The title-bar steps that let the content reach under a hidden, transparent title bar.
+void HideTitleBarOverContent(QtWindow& w) {
+    w.Handle()->setTitleVisibility(1);
+    w.Handle()->setStyleMask(w.Handle()->styleMask() | 0x8000);
+    w.Handle()->setTitlebarAppearsTransparent(true);
+}
+
 TEST(QtWindow, ChangingTheLookOfAShownWindowKeepsItShownInPlace) {
     QtWindow w;
     w.setGeometry(40, 50, 300, 38);
     w.show();
-    w.Handle()->setTitleVisibility(1);
-    w.Handle()->setStyleMask(w.Handle()->styleMask() | 0x8000);
-    w.Handle()->setTitlebarAppearsTransparent(true);
+    HideTitleBarOverContent(w);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.geometry(), QRect(40, 50, 300, 38));
+    // The content stays where it was; the band grows above it.
+    EXPECT_EQ(w.ContentGeometry(), QRect(40, 50, 300, 38));
+    EXPECT_EQ(w.geometry(), QRect(40, 20, 300, 68));
+}
+
+TEST(QtWindow, ContentUnderTheTitleBarHasTheBandAboveItAndControlsReachIntoIt) {
+    QtWindow w;
+    w.SetMinimumSize(200, 38);
+    w.SetBounds({100, 200, 600, 38});
+    auto* area = new DesktopTextArea(&w);
+    w.PlaceControl(area, QRect(28, -30, 572, 67), {true, true, true, true});
+    auto* picture = new QWidget(&w);
+    w.PlaceControl(picture, QRect(10, 2, 15, 20), {});
+    // With a title bar the part above the content is not the window's.
+    EXPECT_EQ(w.TitleBarBand(), 0);
+    EXPECT_EQ(area->geometry(), QRect(28, -30, 572, 67));
+
+    HideTitleBarOverContent(w);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.TitleBarBand(), QtWindow::kTitleBarBand);
+    EXPECT_EQ(w.geometry(), QRect(100, 170, 600, 68));
+    // Every side the program reads is still the content's.
+    EXPECT_EQ(w.ContentGeometry(), QRect(100, 200, 600, 38));
+    EXPECT_EQ(w.Left(), 100);
+    EXPECT_EQ(w.Top(), 200);
+    EXPECT_EQ(w.Width(), 600);
+    EXPECT_EQ(w.Height(), 38);
+    EXPECT_EQ(w.Bounds().Bottom(), 238);
+    EXPECT_EQ(w.MinimumHeight(), 38);
+    // The text area fills band and content: all of it inside the window.
+    EXPECT_EQ(area->geometry(), QRect(28, 0, 572, 68 - 1));
+    EXPECT_TRUE(w.rect().contains(area->geometry()));
+    EXPECT_EQ(picture->geometry(), QRect(10, 32, 15, 20));
+
+    // Growing keeps the content's top and stretches the area with the content.
+    w.SetHeight(60);
+    EXPECT_EQ(w.Top(), 200);
+    EXPECT_EQ(w.geometry(), QRect(100, 170, 600, 90));
+    EXPECT_EQ(area->geometry(), QRect(28, 0, 572, 89));
+    w.SetHeight(10);
+    EXPECT_EQ(w.Height(), 38) << "the minimum is the content's";
+    w.SetTop(300);
+    EXPECT_EQ(w.geometry().top(), 270);
+
+    // The title bar back: no band, the content unmoved.
+    w.Handle()->setTitlebarAppearsTransparent(false);
+    EXPECT_EQ(w.TitleBarBand(), 0);
+    EXPECT_EQ(w.geometry(), QRect(100, 300, 600, 38));
+    EXPECT_EQ(w.MinimumHeight(), 38);
+    EXPECT_EQ(area->geometry(), QRect(28, -30, 572, 67));
 }
 
 TEST(QtWindow, BoundsAndSidesReadBackWhatWasSet) {
