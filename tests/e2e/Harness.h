@@ -10,7 +10,7 @@
 //   e2e::Focus(x, window);
 //   e2e::Type(x, "text");
 //   e2e::Screenshot(x, window, "name");    // build/e2e-artifacts/name.png
-//   e2e::Click(x, window, 17, 12);
+//   e2e::Click(x, window, 17, 42);
 //   std::optional<int> status = sorvane.WaitForExit(5s);
 //
 // Every process started here is ended by its own id when its owner goes.

@@ -45,7 +45,8 @@ TEST(Strip, OpenedAndClosedUntouchedItLeavesThePreviousAutosaveAsItWas) {
     const std::string window = e2e::FindWindow(x, sorvane.Pid());
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
 
-    e2e::Click(x, window, 17, 12);
+    // The picture, below the band.
+    e2e::Click(x, window, 17, 42);
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
