@@ -54,10 +54,19 @@ const std::set<char32_t>& Protected() {
 }
 
 TEST(ProtectedCharacterClass, IsTheFixedTextOf698Bytes) {
-    EXPECT_EQ(UN::ProtectedCharacterClass.size(), 698u);
-    EXPECT_EQ(UN::ProtectedCharacterClass.substr(0, 10), R"([\x{0340}\)");
-    EXPECT_EQ(UN::ProtectedCharacterClass.substr(UN::ProtectedCharacterClass.size() - 20),
-              R"(\x{2F800}-\x{2FA1F}])");
+    // Written out here item by item, apart from the header's copy: every byte counts.
+    constexpr std::string_view kExpected =
+        R"([\x{0340}\x{0341}\x{0343}\x{0344}\x{0374}\x{037E}\x{0387}\x{0958}-\x{095F}\x{09DC})"
+        R"(\x{09DD}\x{09DF}\x{0A33}\x{0A36}\x{0A59}-\x{0A5B}\x{0A5E}\x{0B5C}\x{0B5D}\x{0F43})"
+        R"(\x{0F4D}\x{0F52}\x{0F57}\x{0F5C}\x{0F69}\x{0F73}\x{0F75}\x{0F76}\x{0F78}\x{0F81})"
+        R"(\x{0F93}\x{0F9D}\x{0FA2}\x{0FA7}\x{0FAC}\x{0FB9}\x{1F71}\x{1F73}\x{1F75}\x{1F77})"
+        R"(\x{1F79}\x{1F7B}\x{1F7D}\x{1FBB}\x{1FBE}\x{1FC9}\x{1FCB}\x{1FD3}\x{1FDB}\x{1FE3})"
+        R"(\x{1FEB}\x{1FEE}\x{1FEF}\x{1FF9}\x{1FFB}\x{1FFD}\x{2000}\x{2001}\x{2126}\x{212A})"
+        R"(\x{212B}\x{2329}-\x{232A}\x{2ADC}\x{F900}-\x{FAFF}\x{FB1D}\x{FB1F}\x{FB2A}-\x{FB36})"
+        R"(\x{FB38}-\x{FB3C}\x{FB3E}\x{FB40}\x{FB41}\x{FB43}\x{FB44}\x{FB46}-\x{FB4E})"
+        R"(\x{1D15E}-\x{1D164}\x{1D1BB}-\x{1D1C0}\x{2F800}-\x{2FA1F}])";
+    EXPECT_EQ(kExpected.size(), 698u);
+    EXPECT_EQ(UN::ProtectedCharacterClass, kExpected);
 }
 
 TEST(ProtectedCharacterClass, MatchesExactlyTheCharactersNfcAltersAndTheCompatibilityBlocks) {
