@@ -12,6 +12,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -258,15 +259,16 @@ void Compare(const std::string& label, const std::string& measured, Transform tr
     Comparisons().push_back({label, measured, baseline, goal});
 }
 
-// The console table, then each measured function as a multiple of its baseline.
+// The console table, then each measured function as a multiple of its baseline, both
+// taken as the median over the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                const std::string name = run.benchmark_name();
-                perByte_[name] =
-                    run.GetAdjustedRealTime() / static_cast<double>(InputSizes().at(name));
+                const std::string name = run.run_name.function_name;
+                perByte_[name].push_back(run.GetAdjustedRealTime() /
+                                         static_cast<double>(InputSizes().at(name)));
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -275,7 +277,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         for (const Comparison& c : Comparisons()) {
             if (!perByte_.count(c.measured) || !perByte_.count(c.baseline)) continue;
-            const double ratio = perByte_[c.measured] / perByte_[c.baseline];
+            const double ratio = Median(perByte_[c.measured]) / Median(perByte_[c.baseline]);
             if (c.goal > 0) {
                 std::printf("%-34s %7.2fx  (goal within %.2fx: %s)\n", c.label.c_str(), ratio,
                             c.goal, ratio <= c.goal ? "met" : "NOT met");
@@ -286,7 +288,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
-    std::map<std::string, double> perByte_;
+    static double Median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+    std::map<std::string, std::vector<double>> perByte_;
 };
 
 double TableShare(const std::string& text) {
@@ -334,8 +341,18 @@ int main(int argc, char** argv) {
     Compare("62 passes / loop, prose", "TablePasses/prose", TablePasses, "LoopToZen/prose",
             LoopToZen, Prose, 0.0);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The machine may be busy: each benchmark is repeated, the repetitions of all of them
+    // shuffled together, and the medians compared. Arguments given override these.
+    std::vector<char*> args = {argv[0]};
+    char repetitions[] = "--benchmark_repetitions=7";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=false";
+    for (char* arg : {repetitions, interleaving, minTime, aggregatesOnly}) args.push_back(arg);
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     for (const auto& [kind, text] : widthInputs) {
         std::printf(
             "%-10s %8zu bytes, %4.1f%% ASCII characters, %4.1f%% bytes ASCII letters and "

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/ByteBlocks.h"
+
 namespace WidthConversion {
 namespace {
 
@@ -86,30 +88,18 @@ constexpr std::array<Widened, 256> MakeWideningTable() {
 }
 constexpr std::array<Widened, 256> kWidening = MakeWideningTable();
 
-// Sixteen bytes at a time through the compiler's generic vectors (SSE2 or NEON,
-// whatever the target has): a block that holds nothing to convert is copied whole.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr size_t kBlock = sizeof(Block);
-
-inline Block LoadBlock(const char* p) {
-    Block block;
-    std::memcpy(&block, p, kBlock);
-    return block;
-}
+// Sixteen bytes at a time where it pays: a block that holds nothing to convert is
+// copied whole.
+using ByteBlocks::Any;
+using ByteBlocks::Block;
+using ByteBlocks::kBlock;
+using ByteBlocks::LoadBlock;
 
 // 0xFF in the bytes holding a half-width table character, 0 elsewhere.
 inline Block HalfWidthBytes(Block block) {
     const Block digit = block - '0';
     const Block letter = (block | 0x20) - 'a';
     return reinterpret_cast<Block>(digit < 10) | reinterpret_cast<Block>(letter < 26);
-}
-
-inline bool Any(Block block) {
-    uint64_t words[kBlock / 8];
-    std::memcpy(words, &block, kBlock);
-    uint64_t any = 0;
-    for (const uint64_t word : words) any |= word;
-    return any != 0;
 }
 
 size_t CountHalfWidth(const char* s, size_t n) {
@@ -227,15 +217,6 @@ constexpr std::array<Gather, 256> MakeGatherTable() {
 }
 constexpr std::array<Gather, 256> kGather = MakeGatherTable();
 
-// The lane bits (bit k: lane k) of eight lanes holding 0 or 1.
-inline unsigned LaneBits(uint64_t ones) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<unsigned>((ones * 0x0102040810204080ULL) >> 56);
-    } else {
-        return static_cast<unsigned>((__builtin_bswap64(ones) * 0x0102040810204080ULL) >> 56);
-    }
-}
-
 // Where the target has byte shuffles only as an extension of its base instruction set
 // (x86-64: SSSE3), the block loop is built for both and the loader picks one.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
@@ -285,11 +266,9 @@ size_t NarrowBlocks(const char* s, size_t n, char*& out) {
         const Block inside = __builtin_shuffle(previous, starts, kBack1) |
                              __builtin_shuffle(previous, starts, kBack2);
         const Block bytes = (starts & (code + 0x20)) | (~starts & block);
-        const Block writtenLanes = ~inside & 1;
-        uint64_t written[2];
-        std::memcpy(written, &writtenLanes, kBlock);
-        const Gather& low = kGather[LaneBits(written[0])];
-        const Gather& high = kGather[LaneBits(written[1])];
+        const unsigned written = ByteBlocks::LaneMask(~inside);
+        const Gather& low = kGather[written & 0xFF];
+        const Gather& high = kGather[written >> 8];
         // Built in registers: two stores read back as one would stall.
         using Words = uint64_t __attribute__((vector_size(16)));
         const Block lanes = reinterpret_cast<Block>(Words{low.lanes, high.lanes}) +

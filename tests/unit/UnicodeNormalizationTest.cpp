@@ -226,6 +226,45 @@ TEST(NFC_Safety, AgreesWithMaskingByInertPlaceholdersOnRandomText) {
     }
 }
 
+// ICU's own filtered normaliser over the complement of the class: NFC of each run
+// between protected characters, which are copied through.
+std::string FilteredNFC(const std::string& text) {
+    static const icu::FilteredNormalizer2* filtered = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* normalized = new icu::UnicodeSet(
+            icu::UnicodeString::fromUTF8(std::string(UN::ProtectedCharacterClass)), status);
+        normalized->complement().freeze();
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        return new icu::FilteredNormalizer2(*icu::Normalizer2::getNFCInstance(status), *normalized);
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    filtered->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                            sink, nullptr, status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    return out;
+}
+
+TEST(NFC_Safety, EqualsTheFilteredNormaliserOnRandomBytes) {
+    // Protected characters of every first byte the class has, other characters with those
+    // first bytes, marks that compose, and ill-formed pieces (stray, cut-off sequences),
+    // in texts long enough for whole blocks and for candidates at every lane.
+    const std::vector<std::string> pieces = {
+        U8(U"́"),  U8(U"·"), U8(U"क़"), U8(U"ά"),  U8(U"Ω"),  U8(U"豈"), U8(U"丽"),
+        U8(U"𝅗𝅥"), U8(U"ͅ"),  U8(U"α"), U8(U"क"),  U8(U"ἀ"),  U8(U"…"),  U8(U"！"),
+        U8(U"😀"), U8(U"́"),  U8(U"゙"),  U8(U"か"), U8(U"漢"), "e",       "A",
+        " ",      "ÿ",      "",     "ï¤",      "â",       "ð¯ ",     "Í"};
+    std::mt19937 random(1103);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 80);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) text += pieces[pick(random)];
+        ASSERT_EQ(UN::NFC_Safety(text), FilteredNFC(text)) << "round " << round << ": " << text;
+    }
+}
+
 TEST(Form, WordOnlyShortcutIsTheOneLinePatternTest) {
     // Form with a name it does not know gives the text back only through the shortcut.
     const std::vector<std::string> texts = {
