@@ -27,6 +27,18 @@ inline bool Any(Block block) {
     return any != 0;
 }
 
+// bytes[lanes[k]] in each lane k; every lane of lanes is below 16. A byte shuffle where
+// the target has one.
+inline Block Shuffle(Block bytes, Block lanes) {
+#if defined(__clang__)
+    Block out;
+    for (size_t k = 0; k < kBlock; ++k) out[k] = bytes[lanes[k] & (kBlock - 1)];
+    return out;
+#else
+    return __builtin_shuffle(bytes, lanes);
+#endif
+}
+
 // One bit per lane of a block holding 0 or 0xFF in each (bit k: lane k, in memory order).
 inline unsigned LaneMask(Block block) {
     uint64_t words[kBlock / 8];

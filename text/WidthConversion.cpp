@@ -182,16 +182,6 @@ inline Block FullWidthStarts(Block block, Block next, Block after, Block& code) 
            reinterpret_cast<Block>((after & 0xC0) == 0x80) & inTable;
 }
 
-// The lanes of v moved k lanes up (towards the end), zeros coming in.
-template <int k>
-inline Block ShiftUp(Block v) {
-    constexpr Block kIndices = {0 - k + 16,  1 - k + 16,  2 - k + 16,  3 - k + 16,
-                                4 - k + 16,  5 - k + 16,  6 - k + 16,  7 - k + 16,
-                                8 - k + 16,  9 - k + 16,  10 - k + 16, 11 - k + 16,
-                                12 - k + 16, 13 - k + 16, 14 - k + 16, 15 - k + 16};
-    return __builtin_shuffle(Block{}, v, kIndices);
-}
-
 namespace {
 
 // For each set of lanes of an eight-lane half (bit k: lane k), those lanes in order as
@@ -219,7 +209,7 @@ constexpr std::array<Gather, 256> kGather = MakeGatherTable();
 
 // Where the target has byte shuffles only as an extension of its base instruction set
 // (x86-64: SSSE3), the block loop is built for both and the loader picks one.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SSSE3__)
 #define SORVANE_BYTE_SHUFFLE_CLONES __attribute__((target_clones("default", "ssse3")))
 #else
 #define SORVANE_BYTE_SHUFFLE_CLONES
@@ -261,10 +251,10 @@ size_t NarrowBlocks(const char* s, size_t n, char*& out) {
                               reinterpret_cast<Block>(static_cast<Block>(code - 0x21) < 26) |
                               reinterpret_cast<Block>(static_cast<Block>(code - 0x41) < 26));
         // The starts one and two lanes back, across the edge from the block before.
-        constexpr Block kBack1 = {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
-        constexpr Block kBack2 = {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-        const Block inside = __builtin_shuffle(previous, starts, kBack1) |
-                             __builtin_shuffle(previous, starts, kBack2);
+        const Block inside = __builtin_shufflevector(previous, starts, 15, 16, 17, 18, 19, 20, 21,
+                                                     22, 23, 24, 25, 26, 27, 28, 29, 30) |
+                             __builtin_shufflevector(previous, starts, 14, 15, 16, 17, 18, 19, 20,
+                                                     21, 22, 23, 24, 25, 26, 27, 28, 29);
         const Block bytes = (starts & (code + 0x20)) | (~starts & block);
         const unsigned written = ByteBlocks::LaneMask(~inside);
         const Gather& low = kGather[written & 0xFF];
@@ -273,7 +263,7 @@ size_t NarrowBlocks(const char* s, size_t n, char*& out) {
         using Words = uint64_t __attribute__((vector_size(16)));
         const Block lanes = reinterpret_cast<Block>(Words{low.lanes, high.lanes}) +
                             Block{0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8};
-        const Block gathered = __builtin_shuffle(bytes, lanes);
+        const Block gathered = ByteBlocks::Shuffle(bytes, lanes);
         std::memcpy(w, &gathered, 8);
         w += low.count;
         std::memcpy(w, reinterpret_cast<const unsigned char*>(&gathered) + 8, 8);
