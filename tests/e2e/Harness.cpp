@@ -189,17 +189,21 @@ Program::Program(const XServer& x, const Env& extra) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
-    Env env{{"DISPLAY", x.Display()},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"HOME", home_.path().string()},
-            {"XDG_CONFIG_HOME", ConfigHome().string()},
-            {"XDG_CACHE_HOME", CacheHome().string()},
-            {"XDG_DATA_HOME", DataHome().string()},
-            {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
+    Env env = SameUser();
+    env["DISPLAY"] = x.Display();
+    env["QT_QPA_PLATFORM"] = "xcb";
     for (const auto& [k, v] : extra) env[k] = v;
     const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_ = Spawn({SORVANE_BUNDLE_EXECUTABLE}, env, -1, err);
     close(err);
+}
+
+Env Program::SameUser() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", ConfigHome().string()},
+            {"XDG_CACHE_HOME", CacheHome().string()},
+            {"XDG_DATA_HOME", DataHome().string()},
+            {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
 }
 
 Program::~Program() {

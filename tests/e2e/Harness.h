@@ -106,6 +106,8 @@ class Program {
     fs::path ConfigHome() const { return home_.path() / "config"; }
     fs::path CacheHome() const { return home_.path() / "cache"; }
     fs::path DataHome() const { return home_.path() / "data"; }
+    // HOME and the XDG folders: passed to another Program, it starts as the same user.
+    Env SameUser() const;
     // What the program wrote to standard error so far.
     std::string Stderr() const;
 
