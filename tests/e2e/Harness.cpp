@@ -311,6 +311,10 @@ Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, in
     return result;
 }
 
+void ClickPicture(const XServer& x, const std::string& window) {
+    Click(x, window, 17, 42);
+}
+
 void RightClick(const XServer& x, const std::string& window, int px, int py) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "click", "3"},

@@ -10,7 +10,7 @@
 //   e2e::Focus(x, window);
 //   e2e::Type(x, "text");
 //   e2e::Screenshot(x, window, "name");    // build/e2e-artifacts/name.png
-//   e2e::Click(x, window, 17, 42);
+//   e2e::ClickPicture(x, window);
 //   std::optional<int> status = sorvane.WaitForExit(5s);
 //
 // Every process started here is ended by its own id when its owner goes.
@@ -149,6 +149,9 @@ class HeldKeys {
 };
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
+// Clicks the strip's picture (its left end, in the content below the title band): the
+// user's way to close the strip.
+void ClickPicture(const XServer& x, const std::string& window);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
 // Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)

@@ -22,7 +22,7 @@ e2e::fs::path AutoSaveFile(const e2e::Program& program) {
 
 // Ends the strip with a click on its picture, as the user does; its status.
 std::optional<int> Close(const e2e::XServer& x, e2e::Program& program, const std::string& window) {
-    e2e::Click(x, window, 17, 12);
+    e2e::ClickPicture(x, window);
     return program.WaitForExit(10s);
 }
 

@@ -145,7 +145,7 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         }
 
         // The text is still there: closing from the picture keeps it.
-        e2e::Click(x, road.window(), 17, 42);
+        e2e::ClickPicture(x, road.window());
         const std::optional<int> status = road.program().WaitForExit(10s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, 0) << road.program().Stderr();
@@ -164,7 +164,7 @@ TEST(Send, OptionAndCommandHeldAtStartResetThePreferences) {
     e2e::KeyUp(x, "alt ctrl");
     ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
     e2e::Screenshot(x, road.window(), "strip-after-reset");
-    e2e::Click(x, road.window(), 17, 42);
+    e2e::ClickPicture(x, road.window());
     const std::optional<int> status = road.program().WaitForExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << road.program().Stderr();

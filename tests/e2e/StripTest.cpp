@@ -29,7 +29,7 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     EXPECT_TRUE(sorvane.Running());
 
     // The picture at the left end: (10, 2) size 15 x 20 in the content, below the band.
-    e2e::Click(x, window, 17, 42);
+    e2e::ClickPicture(x, window);
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
@@ -45,8 +45,7 @@ TEST(Strip, OpenedAndClosedUntouchedItLeavesThePreviousAutosaveAsItWas) {
     const std::string window = e2e::FindWindow(x, sorvane.Pid());
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
 
-    // The picture, below the band.
-    e2e::Click(x, window, 17, 42);
+    e2e::ClickPicture(x, window);
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
