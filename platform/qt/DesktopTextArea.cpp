@@ -8,18 +8,78 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Menus.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/SpacedTextLayout.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
 
 namespace platform {
 
-DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {}
+DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
+    // A document of its own, laid out with line spacing; the view takes the layout as
+    // its plain-text layout (it is one).
+    auto* document = new QTextDocument(this);
+    spaced_ = new SpacedTextLayout(document);
+    document->setDocumentLayout(spaced_);
+    setDocument(document);
+    // The caret's line stays in sight whatever moved it: an edit, an undo, a text set
+    // by code (those scroll only for typing of their own).
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &DesktopTextArea::KeepCaretLineInSight);
+    connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepCaretLineInSight);
+    // Never past the last line: Qt's view allows one more line than it can show when no
+    // whole line fits, and then shows nothing. A range left unchanged by an edit raises
+    // no signal; the edit's own signals above clamp it then.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &DesktopTextArea::KeepScrollRangeInText);
+}
+
+void DesktopTextArea::KeepScrollRangeInText() {
+    QScrollBar* bar = verticalScrollBar();
+    const int last = std::max(0, document()->lineCount() - 1);
+    if (bar->maximum() > last) bar->setMaximum(std::max(bar->minimum(), last));
+}
+
+void DesktopTextArea::SetLineSpacing(double spacing) {
+    spaced_->setLineSpacing(spacing);
+    KeepCaretLineInSight();
+}
+
+double DesktopTextArea::LineSpacing() const {
+    return spaced_->lineSpacing();
+}
+
+void DesktopTextArea::SetUsesFontLeading(bool uses) {
+    spaced_->setUsesFontLeading(uses);
+    KeepCaretLineInSight();
+}
+
+bool DesktopTextArea::UsesFontLeading() const {
+    return spaced_->usesFontLeading();
+}
+
+void DesktopTextArea::KeepCaretLineInSight() {
+    KeepScrollRangeInText();
+    ensureCursorVisible();
+}
+
+void DesktopTextArea::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    spaced_->setViewHeight(viewport()->height());
+    KeepCaretLineInSight();
+}
+
+void DesktopTextArea::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) KeepCaretLineInSight();
+}
 
 DesktopTextArea::~DesktopTextArea() = default;
 
@@ -139,6 +199,8 @@ QString DesktopTextArea::SelectedText() const {
 
 void DesktopTextArea::replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout) {
     layout_ = std::move(layout);
+    // The new layout manager's own leading setting lays the lines out from now on.
+    if (layout_) SetUsesFontLeading(layout_->usesFontLeading());
     setTextOverlay(layout_ ? std::make_shared<SubstituteGlyphOverlay>(layout_) : nullptr);
 }
 

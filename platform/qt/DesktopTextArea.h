@@ -29,6 +29,7 @@ class QKeyEvent;
 
 namespace platform {
 
+class SpacedTextLayout;
 class SubstituteGlyphLayout;
 class TextOverlay;
 
@@ -60,6 +61,17 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // Lines are this many times their natural height apart (1.0: single spacing).
+    double LineSpacing() const;
+    void SetLineSpacing(double spacing);
+    // Whether a line's natural height includes the font's leading (the layout
+    // manager's setting; an installed substitute-glyph layout brings its own).
+    bool UsesFontLeading() const;
+    void SetUsesFontLeading(bool uses);
+    // Scrolls so that the line with the caret is wholly in sight. Every edit, caret
+    // move, resize and font change does it.
+    void KeepCaretLineInSight();
+
     // While true the selection is not shown when the area's window is inactive.
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool hide);
@@ -101,6 +113,8 @@ class DesktopTextArea : public QPlainTextEdit {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -109,7 +123,9 @@ class DesktopTextArea : public QPlainTextEdit {
     // code sets the colours on every paint, and an unchanged palette must not schedule
     // another paint.
     void ChangePalette(const std::function<void(QPalette&)>& change);
+    void KeepScrollRangeInText();
 
+    SpacedTextLayout* spaced_ = nullptr;
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
     bool hideSelection_ = false;
