@@ -159,8 +159,9 @@ TEST_F(StripTextView, TheCaretLineStaysInSightAfterEveryEditAtEverySizeAndFont) 
              Type(sentence);
              for (int i = 0; i < 100; ++i) Key(Qt::Key_Backspace);
          }},
-        {"size changed to the largest and the smallest",
+        {"size changed to the largest and the smallest in a strip two small lines high",
          [&] {
+             window->SetHeight(60);
              TypeLines({"abc", "def"});
              Choose(24);
              ExpectCaretLineInSight("at 24");
