@@ -29,16 +29,12 @@ DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
     spaced_ = new SpacedTextLayout(document);
     document->setDocumentLayout(spaced_);
     setDocument(document);
-    // The caret's line stays in sight whatever moved it: an edit, an undo, a text set
-    // by code (those scroll only for typing of their own).
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
-            &DesktopTextArea::KeepCaretLineInSight);
-    connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepCaretLineInSight);
     // Never past the last line: Qt's view allows one more line than it can show when no
-    // whole line fits, and then shows nothing. A range left unchanged by an edit raises
-    // no signal; the edit's own signals above clamp it then.
+    // whole line fits, and then shows nothing. A range that an edit leaves as it was
+    // raises no signal of its own, so every change of the text clamps it too.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &DesktopTextArea::KeepScrollRangeInText);
+    connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepScrollRangeInText);
 }
 
 void DesktopTextArea::KeepScrollRangeInText() {

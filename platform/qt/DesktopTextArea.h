@@ -68,8 +68,9 @@ class DesktopTextArea : public QPlainTextEdit {
     // manager's setting; an installed substitute-glyph layout brings its own).
     bool UsesFontLeading() const;
     void SetUsesFontLeading(bool uses);
-    // Scrolls so that the line with the caret is wholly in sight. Every edit, caret
-    // move, resize and font change does it.
+    // Scrolls so that the line with the caret is wholly in sight. Qt's view does it
+    // after edits and caret moves; a resize, a font change and a spacing change do it
+    // here.
     void KeepCaretLineInSight();
 
     // While true the selection is not shown when the area's window is inactive.
