@@ -62,7 +62,6 @@ bool DesktopTextArea::UsesFontLeading() const {
 }
 
 void DesktopTextArea::KeepCaretLineInSight() {
-    KeepScrollRangeInText();
     ensureCursorVisible();
 }
 
