@@ -177,9 +177,12 @@ void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
 }
 
 namespace {
-// The document keeps its paragraph ends as U+2029; everything else is the text as typed.
+// The document keeps its paragraph ends as U+2029, and a pasted or set line separator
+// (U+2028) shows as a line break too: both read as LF. Everything else is the text as
+// typed.
 QString WithLineFeeds(QString text) {
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 }  // namespace
@@ -254,10 +257,13 @@ bool DesktopTextArea::event(QEvent* event) {
             key->accept();
             return true;
         }
-        // Option-Return is a line break like Return alone (QPlainTextEdit would drop it).
+        // Option-Return and Shift-Return are a line break like Return alone: a new
+        // paragraph. (QPlainTextEdit would drop the first and put a line separator,
+        // U+2028, for the second.)
         const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (isReturn && modifiers == Qt::AltModifier && !isReadOnly()) {
+        const bool breaksLine = modifiers == Qt::AltModifier || modifiers == Qt::ShiftModifier;
+        if (isReturn && breaksLine && !isReadOnly()) {
             textCursor().insertText(QStringLiteral("\n"));
             ensureCursorVisible();
             key->accept();

@@ -50,8 +50,9 @@ class DesktopTextArea : public QPlainTextEdit {
     void RaiseOpening();
     void RaiseClosing();
 
-    // The text exactly as typed, lines joined by LF. (QPlainTextEdit's own plain-text
-    // view turns no-break spaces into spaces, which would change what is sent and saved.)
+    // The text exactly as typed, lines joined by LF: every line break the view shows
+    // reads as LF. (QPlainTextEdit's own plain-text view turns no-break spaces into
+    // spaces, which would change what is sent and saved.)
     QString Text() const;
     // The selected text, the same way.
     QString SelectedText() const;

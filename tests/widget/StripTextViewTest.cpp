@@ -199,6 +199,17 @@ TEST_F(StripTextView, TheCaretLineStaysInSightAfterEveryEditAtEverySizeAndFont) 
     }
 }
 
+TEST_F(StripTextView, ShiftReturnBreaksTheLineAsAParagraphThatIsSavedAsLineFeed) {
+    Open();
+    Type("first");
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    Type("second");
+    EXPECT_EQ(Area().document()->blockCount(), 2);
+    EXPECT_FALSE(Area().document()->toRawText().contains(QChar::LineSeparator));
+    window->close();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "first\nsecond");
+}
+
 // The top of each block's first line, in viewport coordinates.
 std::vector<int> LineTops(const platform::DesktopTextArea& area) {
     std::vector<int> tops;
