@@ -29,18 +29,25 @@ DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
     spaced_ = new SpacedTextLayout(document);
     document->setDocumentLayout(spaced_);
     setDocument(document);
-    // Never past the last line: Qt's view allows one more line than it can show when no
-    // whole line fits, and then shows nothing. A range that an edit leaves as it was
-    // raises no signal of its own, so every change of the text clamps it too.
+    // Qt's view scrolls by whole lines and picks its top line as if each line began
+    // where the one before ends; with space between lines that choice can leave the
+    // caret's line partly below the view, and its scroll range can stop short of the
+    // line that must be on top (or, when no whole line fits, go one line past the
+    // last). The range is therefore every line, and after each edit or caret move
+    // the caret's line is brought wholly into sight here.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &DesktopTextArea::KeepScrollRangeInText);
     connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepScrollRangeInText);
+    connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepCaretLineInSight);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &DesktopTextArea::KeepCaretLineInSight);
 }
 
+// Any line may be the top line, the last one included, and none after it.
 void DesktopTextArea::KeepScrollRangeInText() {
     QScrollBar* bar = verticalScrollBar();
     const int last = std::max(0, document()->lineCount() - 1);
-    if (bar->maximum() > last) bar->setMaximum(std::max(bar->minimum(), last));
+    if (bar->maximum() != last) bar->setMaximum(std::max(bar->minimum(), last));
 }
 
 void DesktopTextArea::SetLineSpacing(double spacing) {
@@ -63,6 +70,16 @@ bool DesktopTextArea::UsesFontLeading() const {
 
 void DesktopTextArea::KeepCaretLineInSight() {
     ensureCursorVisible();
+    // Down a line at a time while the caret's line ends below the view and is not the
+    // top line yet.
+    QScrollBar* bar = verticalScrollBar();
+    const int viewBottom = viewport()->height();
+    for (int step = 0; step < document()->lineCount(); ++step) {
+        const QRect caret = cursorRect();
+        if (caret.bottom() < viewBottom || caret.top() <= 0 || bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + 1);
+    }
 }
 
 void DesktopTextArea::resizeEvent(QResizeEvent* event) {
@@ -146,6 +163,7 @@ QString JapaneseFamily() {
 
 QFont DesktopTextArea::ResolveFont(const std::string& postScriptName, double size) {
     if (const auto found = FontWithName(postScriptName, size)) return ToQFont(*found);
+    if (auto nearest = NearestInstalledFace(postScriptName, size)) return *nearest;
     QFont font = QApplication::font();
     const QString japanese = JapaneseFamily();
     if (!japanese.isEmpty()) font.setFamilies({japanese});

@@ -79,15 +79,16 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetHideSelection(bool hide);
 
     // The text's font by PostScript name. The name is kept exactly as set (it is what
-    // the settings store); the text shows in the font it names, or in a font with
-    // Japanese glyphs when no installed font has that name.
+    // the settings store); the text shows in the font it names, else in the nearest
+    // installed face of a macOS Japanese font (QtFonts' NearestInstalledFace), else in
+    // a font with Japanese glyphs.
     const std::string& FontName() const { return fontName_; }
     void SetFontName(const std::string& postScriptName);
     // The text's size in points.
     double FontSize() const { return font().pointSizeF(); }
     void SetFontSize(double points);
-    // The font a PostScript name shows in at size: that font, else one with Japanese
-    // glyphs, else the application's font.
+    // The font a PostScript name shows in at size: that font, else its nearest
+    // installed face, else one with Japanese glyphs, else the application's font.
     static QFont ResolveFont(const std::string& postScriptName, double size);
 
     // Drawn over the text after each paint of it; nullptr removes it.

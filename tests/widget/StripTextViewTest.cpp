@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -191,6 +192,7 @@ TEST_F(StripTextView, TheCaretLineStaysInSightAfterEveryEditAtEverySizeAndFont) 
                 window->SetHeight(38);
                 Choose(fontTag);
                 Choose(size);
+                SCOPED_TRACE(where);
                 edit.run();
                 ExpectCaretLineInSight(where);
                 if (HasFailure()) return;  // one broken case tells enough
@@ -208,6 +210,34 @@ TEST_F(StripTextView, ShiftReturnBreaksTheLineAsAParagraphThatIsSavedAsLineFeed)
     EXPECT_FALSE(Area().document()->toRawText().contains(QChar::LineSeparator));
     window->close();
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "first\nsecond");
+}
+
+TEST_F(StripTextView, EachMenuFontShowsInItsNearestInstalledFaceUnderItsOwnName) {
+    struct Case {
+        int tag;
+        const char* postScriptName;
+        QString family;
+    };
+    const Case cases[] = {
+        {0, "HiraginoSans-W3", QStringLiteral("Noto Sans CJK JP")},
+        {1, "HiraMinProN-W3", QStringLiteral("Noto Serif CJK JP")},
+        {2, "YuGo-Medium", QStringLiteral("Noto Sans CJK JP")},
+        {3, "YuMin-Medium", QStringLiteral("Noto Serif CJK JP")},
+    };
+    Open();
+    Choose(24);
+    Area().insertPlainText(QStringLiteral("永"));
+    std::vector<QImage> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.postScriptName);
+        Choose(c.tag);
+        EXPECT_EQ(Area().FontName(), c.postScriptName);
+        EXPECT_EQ(QFontInfo(Area().font()).family(), c.family);
+        drawn.push_back(Area().viewport()->grab().toImage());
+    }
+    // What the user sees changes with the choice: Gothic and Mincho differ.
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[2], drawn[3]);
 }
 
 // The top of each block's first line, in viewport coordinates.
