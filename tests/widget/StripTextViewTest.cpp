@@ -300,6 +300,30 @@ TEST(StripTextLayout, AViewLowerThanALineNeverScrollsPastTheLastLine) {
     EXPECT_LT(area.cursorRect().top(), area.viewport()->height());
 }
 
+TEST(StripTextLayout, TheCaretLineOfAWrappedParagraphEndsInsideTheViewAtAnyHeight) {
+    platform::DesktopTextArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    QFont font = area.font();
+    font.setPixelSize(20);
+    area.setFont(font);
+    area.SetLineSpacing(1.5);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const QFontMetricsF metrics(font);
+    const int natural = int(std::ceil(metrics.ascent() + metrics.descent()));
+    for (int height = natural + 10; height < 5 * natural; height += 3) {
+        SCOPED_TRACE("height " + std::to_string(height));
+        area.resize(160, height);
+        area.SetText(QString());
+        QTest::keyClicks(&area, "one two three four five six seven eight nine ten");
+        QApplication::processEvents();
+        ASSERT_GT(area.document()->lineCount(), 3);
+        const QRect caret = area.cursorRect();
+        EXPECT_GE(caret.top(), 0);
+        EXPECT_LE(caret.bottom(), area.viewport()->rect().bottom());
+    }
+}
+
 TEST(StripTextLayout, SpacingAndLeadingSetTheDistanceOfLines) {
     // A face with a leading of its own (most have none).
     QFont face(QStringLiteral("DejaVu Math TeX Gyre"));
