@@ -260,17 +260,49 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
 }
 
-long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+namespace {
+
+// How many pixels of a rectangle of a PNG satisfy an ImageMagick -fx condition.
+long CountPixels(const fs::path& png, int left, int top, int width, int height,
+                 const std::string& condition) {
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(left) + "+" + std::to_string(top);
     const CommandResult r =
-        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
-             "(r>0.6 && g<0.35 && b<0.35) ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"});
+        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx", condition + " ? 1 : 0",
+             "-format", "%[fx:round(mean*w*h)]", "info:"});
     long count = -1;
     std::istringstream in(r.output);
     if (r.status != 0 || !(in >> count))
         ADD_FAILURE() << "cannot count in " << png << ": " << r.output;
     return count;
+}
+
+}  // namespace
+
+long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, "(r>0.6 && g<0.35 && b<0.35)");
+}
+
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, "(r<0.35 && g<0.35 && b<0.35)");
+}
+
+WindowGeometry GetWindowGeometry(const XServer& x, const std::string& window) {
+    const CommandResult r = Run({"xdotool", "getwindowgeometry", "--shell", window}, x.ClientEnv());
+    WindowGeometry geometry;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X") geometry.x = value;
+        if (name == "Y") geometry.y = value;
+        if (name == "WIDTH") geometry.width = value;
+        if (name == "HEIGHT") geometry.height = value;
+    }
+    if (r.status != 0) ADD_FAILURE() << "no geometry for window " << window << ": " << r.output;
+    return geometry;
 }
 
 Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height) {

@@ -139,6 +139,16 @@ fs::path Screenshot(const XServer& x, const std::string& window, const std::stri
 fs::path ScreenshotScreen(const XServer& x, const std::string& name);
 // How many pixels in a rectangle of a PNG are plainly red.
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
+// How many pixels in a rectangle of a PNG are dark (text on a light background).
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height);
+// A window's frame on the screen, as the X server has it.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+WindowGeometry GetWindowGeometry(const XServer& x, const std::string& window);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;
