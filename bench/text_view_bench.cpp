@@ -7,28 +7,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QTextCursor>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/RatioReporter.h"
+#include "bench/SampleText.h"
 #include "platform/qt/DesktopTextArea.h"
 
 namespace {
-
-QString SampleText() {
-    QString text;
-    int column = 0;
-    while (text.size() < 10000) {
-        text += QStringLiteral("word text 組版 line ");
-        column += 18;
-        if (column > 140) {
-            text += '\n';
-            column = 0;
-        }
-    }
-    text.truncate(10000);
-    return text;
-}
 
 struct Scene {
     platform::DesktopTextArea area;
@@ -102,7 +92,8 @@ BENCHMARK(BM_TypeSpaced)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions unless asked otherwise; the ratios use the best of each.
+    InitializeWithRepetitions(argc, argv, 5);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     scene_.reset();
