@@ -227,6 +227,7 @@ TEST_F(StripTextView, EachMenuFontShowsInItsNearestInstalledFaceUnderItsOwnName)
     Open();
     Choose(24);
     Area().insertPlainText(QStringLiteral("永"));
+    Area().setCursorWidth(0);  // only the character differs between the pictures
     std::vector<QImage> drawn;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.postScriptName);
