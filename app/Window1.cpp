@@ -131,6 +131,7 @@ void Window1::CreateControls0() {
 void Window1::TextArea1_Opening(platform::DesktopTextArea& area) {
     area.SetText(QStringLiteral("あ"));
     area.SetText(QString());
+    textChanged_ = false;  // the user has not changed anything yet
     // A line is as high as its font's ascent and descent, without the font's leading.
     area.SetUsesFontLeading(false);
     // The text view does no automatic substitution, correction or detection of its own

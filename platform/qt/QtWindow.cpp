@@ -9,11 +9,26 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/Numbers.h"
 #include "platform/qt/DesktopCanvas.h"
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/Graphics.h"
+#include "platform/qt/MoveResize.h"
 
 namespace platform {
+
+namespace {
+
+// Qt keeps window geometry in int and adds sizes to positions; a value past the
+// largest window size saturates there instead of wrapping around.
+int Coordinate(int64_t value) {
+    return SaturateToInt(value, QWIDGETSIZE_MAX);
+}
+int Coordinate(double value) {
+    return SaturateToInt(value, QWIDGETSIZE_MAX);
+}
+
+}  // namespace
 
 // The native side of the window: title-bar settings, toolbar look, standard buttons
 // and the screen the window lies on.
@@ -89,7 +104,12 @@ class QtWindow::Native : public NativeWindow {
 };
 
 QtWindow::QtWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), native_(std::make_unique<Native>(*this)) {
+    : QWidget(parent, Qt::Window),
+      native_(std::make_unique<Native>(*this)),
+      // A canvas is transparent: what shows there is the window's background.
+      moveResize_(std::make_unique<MoveResize>(*this, [](QWidget* control) {
+          return qobject_cast<DesktopCanvas*>(control) != nullptr;
+      })) {
     // NSWindow's titled | closable | resizable: what a fresh window with a title bar has.
     styleMask_ = 1 | 2 | 8;
     ApplyTitleBarFlags();
@@ -113,8 +133,8 @@ Rect QtWindow::Bounds() const {
 }
 
 void QtWindow::SetBounds(const Rect& b) {
-    SetContentGeometry(QRect(static_cast<int>(b.Left), static_cast<int>(b.Top),
-                             static_cast<int>(b.Width), static_cast<int>(b.Height)));
+    SetContentGeometry(QRect(Coordinate(b.Left), Coordinate(b.Top),
+                             Coordinate(b.Width), Coordinate(b.Height)));
 }
 
 int64_t QtWindow::Left() const {
@@ -122,7 +142,7 @@ int64_t QtWindow::Left() const {
 }
 void QtWindow::SetLeft(int64_t left) {
     QRect content = ContentGeometry();
-    content.moveLeft(static_cast<int>(left));
+    content.moveLeft(Coordinate(left));
     SetContentGeometry(content);
 }
 int64_t QtWindow::Top() const {
@@ -130,21 +150,21 @@ int64_t QtWindow::Top() const {
 }
 void QtWindow::SetTop(int64_t top) {
     QRect content = ContentGeometry();
-    content.moveTop(static_cast<int>(top));
+    content.moveTop(Coordinate(top));
     SetContentGeometry(content);
 }
 int64_t QtWindow::Width() const {
     return width();
 }
 void QtWindow::SetWidth(int64_t w) {
-    resize(static_cast<int>(w), height());
+    resize(Coordinate(w), height());
 }
 int64_t QtWindow::Height() const {
     return height() - band_;
 }
 // The window grows or shrinks at its bottom edge: the content's top stays.
 void QtWindow::SetHeight(int64_t h) {
-    resize(width(), static_cast<int>(h) + band_);
+    resize(width(), Coordinate(h) + band_);
 }
 int64_t QtWindow::MinimumWidth() const {
     return minimumWidth();
@@ -293,6 +313,8 @@ void QtWindow::setVisible(bool visible) {
     if (!visible || opened_) {
         if (visible) closed_ = false;
         QWidget::setVisible(visible);
+        // Showing may have made a new native window (new window flags do).
+        if (visible) moveResize_->Attach();
         return;
     }
     opened_ = true;
@@ -304,6 +326,7 @@ void QtWindow::setVisible(bool visible) {
     }
     // A failed opening still leaves the user a window to type into.
     QWidget::setVisible(true);
+    moveResize_->Attach();
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -33,6 +33,10 @@
 //
 // Controls are placed with their design rectangle and edge locks (PlaceControl); a
 // resize keeps each locked edge at its distance from the content's edge.
+//
+// The mouse moves the window from its background (and from a canvas, which shows the
+// background) and resizes it from the edges of the whole widget, the band's top
+// included (MoveResize).
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -46,6 +50,7 @@ namespace platform {
 
 class DesktopToolbar;
 class Graphics;
+class MoveResize;
 
 struct EdgeLocks {
     bool left = true;
@@ -118,6 +123,9 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     bool HasOpened() const { return opened_; }
 
+    // Moving and resizing with the mouse.
+    const MoveResize& Mouse() const { return *moveResize_; }
+
     void setVisible(bool visible) override;
 
   signals:
@@ -158,6 +166,7 @@ class QtWindow : public QWidget, public DesktopWindow {
     std::vector<std::pair<QPointer<QWidget>, Placement>> placements_;
 
     std::unique_ptr<Native> native_;
+    std::unique_ptr<MoveResize> moveResize_;
     DesktopToolbar* toolbar_ = nullptr;
     int titleVisibility_ = 0;
     uint64_t styleMask_ = 0;

@@ -4,6 +4,7 @@
 // xdotool to find, type into and click the window, ImageMagick for screenshots.
 //
 //   e2e::XServer x;                        // its own display, picked by Xvfb
+//   e2e::WindowManager wm(x);              // only where a test wants one
 //   e2e::Program sorvane(x, {{"SORVANE_HOST_STATE", path}});
 //   std::string window = e2e::FindWindow(x, sorvane.Pid());
 //   e2e::Focus(x, window);
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +69,20 @@ class XServer {
   private:
     pid_t pid_ = -1;
     std::string display_;
+};
+
+// A window manager (Openbox) on the server while it lives; fails the test when it has
+// not taken charge of the screen within timeout.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    TempDir home_;
+    pid_t pid_ = -1;
 };
 
 // The built program, started at construction with:
@@ -133,6 +149,21 @@ class HeldKeys {
 void Click(const XServer& x, const std::string& window, int px, int py);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
+// Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)
+// in a few steps and lets go.
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy);
+// A window's rectangle on the screen, as the X server has it.
+struct Geometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry& o) const {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+};
+Geometry WindowGeometry(const XServer& x, const std::string& window);
+std::ostream& operator<<(std::ostream& out, const Geometry& g);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.
@@ -141,14 +172,6 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name);
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
 // How many pixels in a rectangle of a PNG are dark (text on a light background).
 long CountDarkPixels(const fs::path& png, int left, int top, int width, int height);
-// A window's frame on the screen, as the X server has it.
-struct WindowGeometry {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-WindowGeometry GetWindowGeometry(const XServer& x, const std::string& window);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;

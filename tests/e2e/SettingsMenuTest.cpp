@@ -53,7 +53,7 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
     // The menu is a window of its own, far taller than the strip, dark text on light.
     const std::vector<std::string> menus = OtherWindows(x, sorvane.Pid(), strip, 5s);
     ASSERT_EQ(menus.size(), 1u) << "no menu after the right click";
-    const e2e::WindowGeometry menuSize = e2e::GetWindowGeometry(x, menus[0]);
+    const e2e::Geometry menuSize = e2e::WindowGeometry(x, menus[0]);
     EXPECT_GT(menuSize.height, 200);
     const e2e::fs::path shot = e2e::Screenshot(x, menus[0], "settings-menu");
     const e2e::Intensity menuLook =

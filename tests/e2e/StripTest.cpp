@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Harness.h"
+#include "tests/fakes/FileText.h"
 
 using namespace std::chrono_literals;
 
@@ -32,6 +33,25 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
+}
+
+TEST(Strip, OpenedAndClosedUntouchedItLeavesThePreviousAutosaveAsItWas) {
+    e2e::XServer x;
+    e2e::Program sorvane(x);
+    // The previous strip's text, written before this strip can close.
+    const e2e::fs::path autosave = sorvane.CacheHome() / "com.velmora.sorvane" / "AutoSave.txt";
+    const std::string previous = "前の文\r\nline two\n";
+    WriteText(autosave, previous);
+    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+
+    e2e::Click(x, window, 17, 42);  // the picture, below the band
+    const std::optional<int> status = sorvane.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+    EXPECT_EQ(*status, 0) << sorvane.Stderr();
+    EXPECT_EQ(ReadTextIfExists(autosave), previous);
+    // The closing did run: it wrote the preferences.
+    EXPECT_TRUE(e2e::fs::exists(sorvane.ConfigHome() / "Sorvane" / "Sorvane.pref"));
 }
 
 }  // namespace

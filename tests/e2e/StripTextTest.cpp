@@ -56,11 +56,8 @@ TEST_P(StripText, EveryEditLeavesTextInSightInTheBandAndContent) {
     ASSERT_FALSE(window.empty()) << program->Stderr();
 
     // The frame is the stored content rectangle with the band above it.
-    const e2e::WindowGeometry frame = e2e::GetWindowGeometry(x, window);
-    EXPECT_EQ(frame.x, kLeft);
-    EXPECT_EQ(frame.y, kTop - kBand);
-    EXPECT_EQ(frame.width, kWidth);
-    EXPECT_EQ(frame.height, kHeight + kBand);
+    EXPECT_EQ(e2e::WindowGeometry(x, window),
+              (e2e::Geometry{kLeft, kTop - kBand, kWidth, kHeight + kBand}));
 
     // The caret alone is a thin line; text is far more.
     const long empty = TextPixels("strip-text-empty-" + std::to_string(size));
