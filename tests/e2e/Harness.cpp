@@ -286,17 +286,31 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
 }
 
-long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+namespace {
+
+// How many pixels of a rectangle of a PNG satisfy an ImageMagick -fx condition.
+long CountPixels(const fs::path& png, int left, int top, int width, int height,
+                 const std::string& condition) {
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(left) + "+" + std::to_string(top);
     const CommandResult r =
-        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
-             "(r>0.6 && g<0.35 && b<0.35) ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"});
+        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx", condition + " ? 1 : 0",
+             "-format", "%[fx:round(mean*w*h)]", "info:"});
     long count = -1;
     std::istringstream in(r.output);
     if (r.status != 0 || !(in >> count))
         ADD_FAILURE() << "cannot count in " << png << ": " << r.output;
     return count;
+}
+
+}  // namespace
+
+long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, "(r>0.6 && g<0.35 && b<0.35)");
+}
+
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, "(r<0.35 && g<0.35 && b<0.35)");
 }
 
 Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height) {

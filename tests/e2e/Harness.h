@@ -175,6 +175,8 @@ fs::path Screenshot(const XServer& x, const std::string& window, const std::stri
 fs::path ScreenshotScreen(const XServer& x, const std::string& name);
 // How many pixels in a rectangle of a PNG are plainly red.
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
+// How many pixels in a rectangle of a PNG are dark (text on a light background).
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;

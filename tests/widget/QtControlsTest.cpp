@@ -35,6 +35,9 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
     const Case cases[] = {
         {Qt::Key_Return, Qt::NoModifier, QString(QChar(13)), "\n"},
         {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), "\n"},
+        // Shift-Return breaks the line like Return, never with a line separator.
+        {Qt::Key_Return, Qt::ShiftModifier, QString(QChar(13)), "\n"},
+        {Qt::Key_Enter, Qt::ShiftModifier, QString(QChar(3)), "\n"},
         {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), ""},
         {Qt::Key_Tab, Qt::NoModifier, QString(QChar(9)), "\t"},
         {Qt::Key_A, Qt::NoModifier, "a", "a"},
@@ -70,14 +73,15 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
 }
 
 TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
-    // No-break spaces, tabs, line separators and ideographic spaces survive; paragraph
-    // ends read as LF, typed or set.
+    // No-break spaces, tabs and ideographic spaces survive; every line break shown,
+    // a paragraph end or a line separator, typed or set, reads as LF.
     const QString text = QString::fromUtf8("a\u00A0b\tc\u3000d\ne\u2028f");
+    const QString read = QString::fromUtf8("a\u00A0b\tc\u3000d\ne\nf");
     DesktopTextArea area;
     area.SetText(text);
-    EXPECT_EQ(area.Text(), text);
+    EXPECT_EQ(area.Text(), read);
     area.selectAll();
-    EXPECT_EQ(area.SelectedText(), text);
+    EXPECT_EQ(area.SelectedText(), read);
 
     DesktopTextArea typed;
     typed.KeyDown = [](DesktopTextArea&, const QString&) { return false; };
@@ -85,8 +89,12 @@ TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
     QTest::keyClicks(&typed, QString::fromUtf8("x\u00A0y"));
     QTest::keyClick(&typed, Qt::Key_Return);
     QTest::keyClick(&typed, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(&typed, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(&typed, "z");
-    EXPECT_EQ(typed.Text(), QString::fromUtf8("x\u00A0y\n\nz"));
+    EXPECT_EQ(typed.Text(), QString::fromUtf8("x\u00A0y\n\n\nz"));
+    // Each of them a paragraph of its own in the document.
+    EXPECT_EQ(typed.document()->blockCount(), 4);
+    EXPECT_FALSE(typed.document()->toRawText().contains(QChar::LineSeparator));
 }
 
 TEST(DesktopTextArea, WithoutHooksItIsAPlainTextEdit) {
