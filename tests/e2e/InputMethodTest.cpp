@@ -15,13 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using e2e::Rect;
+using e2e::Geometry;
 
 constexpr const char* kCandidateWindow = "Fcitx5 Input Window";
 // Left of the text area: the picture and the separator.
 constexpr int kPictureColumn = 30;
-// The strip's content height in every test here (the default).
-constexpr int kContentHeight = 38;
 
 // Presses each of the space-separated keys in turn.
 void Keys(const e2e::XServer& x, const std::string& names) {
@@ -55,41 +53,39 @@ class InputMethodTyping : public ::testing::Test {
             << "the strip's window has no input context with Mozc (is fcitx5-frontend-qt6 "
                "installed?)\n"
             << im.Log() << program->Stderr();
-        const std::optional<Rect> shown = e2e::WindowRect(x, window);
-        ASSERT_TRUE(shown.has_value()) << "the strip's window went away";
-        strip = *shown;
+        strip = e2e::WindowGeometry(x, window);
     }
 
     // Clicks the picture and waits for the program to end normally.
     void CloseFromThePicture() {
         ASSERT_TRUE(program->Running()) << program->Stderr();
-        // The picture lies 12 points into the 38-point content, which is the window's
-        // bottom part whether or not a title-bar band lies above it.
-        e2e::Click(x, window, 17, strip.height - kContentHeight + 12);
+        e2e::ClickPicture(x, window);
         const std::optional<int> status = program->WaitForExit(10s);
         ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
         EXPECT_EQ(*status, 0) << program->Stderr();
     }
 
     // The candidate window while it shows.
-    std::optional<Rect> CandidateWindow() {
+    std::optional<Geometry> CandidateWindow() {
         const std::string id = e2e::FindWindowNamed(x, kCandidateWindow);
-        return id.empty() ? std::nullopt : e2e::WindowRect(x, id);
+        if (id.empty()) return std::nullopt;
+        return e2e::WindowGeometry(x, id);
     }
 
     // The text's dark pixels on the screen: the strip right of its picture column and,
     // when the candidate window shows, left of it (the composition ends where it
     // starts, and its own frame is dark too).
-    std::optional<Rect> TextInk(const e2e::fs::path& screen,
-                                const std::optional<Rect>& candidate = std::nullopt) {
-        Rect text{strip.x + kPictureColumn, strip.y, strip.width - kPictureColumn, strip.height};
-        if (candidate && candidate->x > text.x)
-            text.width = std::min(text.width, candidate->x - text.x);
+    std::optional<Geometry> TextInk(const e2e::fs::path& screen,
+                                    const std::optional<Geometry>& candidate = std::nullopt) {
+        Geometry text{strip.left + kPictureColumn, strip.top, strip.width - kPictureColumn,
+                      strip.height};
+        if (candidate && candidate->left > text.left)
+            text.width = std::min(text.width, candidate->left - text.left);
         return e2e::PixelBox(screen, text, e2e::kDarkPixel);
     }
 
     // The substitute marks on the screen.
-    std::optional<Rect> Marks(const std::string& name) {
+    std::optional<Geometry> Marks(const std::string& name) {
         return e2e::PixelBox(e2e::ScreenshotScreen(x, name), strip, e2e::kRedPixel);
     }
 
@@ -98,7 +94,7 @@ class InputMethodTyping : public ::testing::Test {
     e2e::TempDir dir;
     std::unique_ptr<e2e::Program> program;
     std::string window;
-    Rect strip;
+    Geometry strip;
 };
 
 TEST_F(InputMethodTyping, RomajiConvertedAndCommittedArriveAsKanji) {
@@ -121,7 +117,7 @@ TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
     e2e::Type(x, "nihongo");
     // Wait until the composition shows in the strip: some four characters of ink.
     ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        const std::optional<Rect> ink =
+        const std::optional<Geometry> ink =
             TextInk(e2e::ScreenshotScreen(x, "ime-composing"), CandidateWindow());
         return ink && ink->width > 40;
     })) << "the composition does not show";
@@ -142,10 +138,10 @@ TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
     e2e::Key(x, "Up");
     e2e::Key(x, "End");
     // Where the marks belong, once the typing has settled.
-    std::optional<Rect> settled;
+    std::optional<Geometry> settled;
     int same = 0;
     ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        const std::optional<Rect> now = Marks("ime-marks-committed");
+        const std::optional<Geometry> now = Marks("ime-marks-committed");
         same = now && now == settled ? same + 1 : 0;
         settled = now;
         return same >= 3;
@@ -163,11 +159,10 @@ TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
         Keys(x, s.caretKeys);
         e2e::Key(x, "BackSpace");
         e2e::Type(x, "ka");  // the same text again, composed
-        std::optional<Rect> composing;
+        std::optional<Geometry> composing;
         EXPECT_TRUE(e2e::WaitFor(5s, [&] { return (composing = Marks(s.screenshot)) == settled; }))
-            << "marks while composing at " << (composing ? composing->x : -1) << " to "
-            << (composing ? composing->Right() : -1) << ", committed text has them at "
-            << settled->x << " to " << settled->Right();
+            << "marks while composing " << (composing ? *composing : Geometry{})
+            << ", where the committed text has them " << *settled;
         e2e::Key(x, "Return");
     }
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
@@ -180,7 +175,7 @@ TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
     // The line's place, from a committed word with no candidate window over it.
     e2e::Type(x, "nihongo");
     Keys(x, "space Return");
-    std::optional<Rect> line;
+    std::optional<Geometry> line;
     ASSERT_TRUE(e2e::WaitFor(5s, [&] {
         if (CandidateWindow()) return false;
         line = TextInk(e2e::ScreenshotScreen(x, "ime-line"));
@@ -199,11 +194,11 @@ TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.keys();
-        std::optional<Rect> candidate;
+        std::optional<Geometry> candidate;
         ASSERT_TRUE(e2e::WaitFor(5s, [&] { return (candidate = CandidateWindow()).has_value(); }))
             << "no candidate window";
         e2e::ScreenshotScreen(x, step.screenshot);
-        EXPECT_GE(candidate->y, line->Bottom())
+        EXPECT_GE(candidate->top, line->top + line->height)
             << "candidate window " << *candidate << ", text line " << *line;
     }
     e2e::Key(x, "Escape");
