@@ -119,6 +119,8 @@ struct Scene {
         bare->setWordWrapMode(area->wordWrapMode());
         bare->setTabStopDistance(area->tabStopDistance());
         bare->setFrameStyle(area->frameStyle());
+        bare->setVerticalScrollBarPolicy(area->verticalScrollBarPolicy());
+        bare->setHorizontalScrollBarPolicy(area->horizontalScrollBarPolicy());
         bare->setCursorWidth(area->cursorWidth());
         bare->resize(area->size());
         bare->show();
@@ -154,6 +156,10 @@ void TypingInTheStrip(benchmark::State& state, const char* name, bool breakLines
         stripTotal += strip;
         bareTotal += bare;
         ratios.push_back(strip / bare);
+    }
+    if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES")) {
+        scene.strip->grab().save(QString("/tmp/typing-strip-%1.png").arg(breakLines));
+        scene.bare->grab().save(QString("/tmp/typing-bare-%1.png").arg(breakLines));
     }
     if (ratios.empty()) return;
     std::sort(ratios.begin(), ratios.end());
