@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/RatioReporter.h"
+#include "bench/SampleText.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "tests/fakes/OverlaidTextEdit.h"
@@ -26,34 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QString SampleText() {
-    const QString pieces[] = {"word",
-                              " ",
-                              "\t",
-                              "text",
-                              QString(QChar(0x3000)),
-                              "組版",
-                              " ",
-                              "line",
-                              QString(QChar(0x00A0)),
-                              "InDesign",
-                              QString(QChar(0x200B)),
-                              " "};
-    QString text;
-    int n = 0, column = 0;
-    while (text.size() < 10000) {
-        const QString& piece = pieces[n++ % std::size(pieces)];
-        text += piece;
-        column += static_cast<int>(piece.size());
-        if (column > 140) {
-            text += '\n';
-            column = 0;
-        }
-    }
-    text.truncate(10000);
-    return text;
-}
 
 struct Scene {
     TempBundle bundle;
@@ -141,35 +115,13 @@ BENCHMARK(BM_PaintShowOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintShowOnAfterChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintShowOnFirst)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The best of the repetitions: other work on the machine only ever adds time.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            if (!times.count(name) || time < times[name]) times[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Five repetitions unless asked otherwise; the ratio uses the best of each.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) {
-            return std::string_view(a).starts_with("--benchmark_repetitions");
-        }))
-        args.push_back(repetitions.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    // Five repetitions unless asked otherwise; the ratios use the best of each.
+    InitializeWithRepetitions(argc, argv, 5);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     scene_.reset();

@@ -163,21 +163,47 @@ XServer::~XServer() {
     Stop(pid_);
 }
 
+WindowManager::WindowManager(const XServer& x, std::chrono::milliseconds timeout) {
+    Env env = x.ClientEnv();
+    env["HOME"] = home_.path().string();
+    env["XDG_CONFIG_HOME"] = (home_.path() / "config").string();
+    const int quiet = open("/dev/null", O_WRONLY);
+    pid_ = Spawn({"openbox", "--sm-disable"}, env, -1, quiet);
+    close(quiet);
+    // In charge once the root window names the manager's check window.
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const CommandResult r =
+            Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x.ClientEnv(), 5s);
+        if (r.status == 0 && r.output.find("window id") != std::string::npos) return;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the window manager did not start";
+}
+
+WindowManager::~WindowManager() {
+    Stop(pid_);
+}
+
 Program::Program(const XServer& x, const Env& extra) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
-    Env env{{"DISPLAY", x.Display()},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"HOME", home_.path().string()},
-            {"XDG_CONFIG_HOME", ConfigHome().string()},
-            {"XDG_CACHE_HOME", CacheHome().string()},
-            {"XDG_DATA_HOME", DataHome().string()},
-            {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
+    Env env = SameUser();
+    env["DISPLAY"] = x.Display();
+    env["QT_QPA_PLATFORM"] = "xcb";
     for (const auto& [k, v] : extra) env[k] = v;
     const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_ = Spawn({SORVANE_BUNDLE_EXECUTABLE}, env, -1, err);
     close(err);
+}
+
+Env Program::SameUser() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", ConfigHome().string()},
+            {"XDG_CACHE_HOME", CacheHome().string()},
+            {"XDG_DATA_HOME", DataHome().string()},
+            {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
 }
 
 Program::~Program() {
@@ -260,17 +286,31 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
 }
 
-long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+namespace {
+
+// How many pixels of a rectangle of a PNG satisfy an ImageMagick -fx condition.
+long CountPixels(const fs::path& png, int left, int top, int width, int height,
+                 const std::string& condition) {
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(left) + "+" + std::to_string(top);
     const CommandResult r =
-        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
-             "(r>0.6 && g<0.35 && b<0.35) ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"});
+        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx", condition + " ? 1 : 0",
+             "-format", "%[fx:round(mean*w*h)]", "info:"});
     long count = -1;
     std::istringstream in(r.output);
     if (r.status != 0 || !(in >> count))
         ADD_FAILURE() << "cannot count in " << png << ": " << r.output;
     return count;
+}
+
+}  // namespace
+
+long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, "(r>0.6 && g<0.35 && b<0.35)");
+}
+
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, "(r<0.35 && g<0.35 && b<0.35)");
 }
 
 Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height) {
@@ -285,12 +325,66 @@ Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, in
     return result;
 }
 
+void ClickPicture(const XServer& x, const std::string& window) {
+    Click(x, window, 17, 42);
+}
+
 void RightClick(const XServer& x, const std::string& window, int px, int py) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "click", "3"},
                   x.ClientEnv())
                   .status,
               0);
+}
+
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy) {
+    EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
+                   std::to_string(py), "mousedown", "1"},
+                  x.ClientEnv())
+                  .status,
+              0);
+    // Steps from where the pointer now is on the screen, as a hand would move it; the
+    // window may move under the pointer meanwhile.
+    int startX = 0;
+    int startY = 0;
+    std::istringstream lines(Run({"xdotool", "getmouselocation", "--shell"}, x.ClientEnv()).output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("X=", 0) == 0) startX = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0) startY = std::stoi(line.substr(2));
+    }
+    constexpr int kSteps = 5;
+    for (int step = 1; step <= kSteps; ++step) {
+        EXPECT_EQ(
+            Run({"xdotool", "mousemove", "--sync", std::to_string(startX + dx * step / kSteps),
+                 std::to_string(startY + dy * step / kSteps)},
+                x.ClientEnv())
+                .status,
+            0);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(Run({"xdotool", "mouseup", "1"}, x.ClientEnv()).status, 0);
+}
+
+Geometry WindowGeometry(const XServer& x, const std::string& window) {
+    const CommandResult r = Run({"xdotool", "getwindowgeometry", "--shell", window}, x.ClientEnv());
+    Geometry g;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X") g.left = value;
+        if (name == "Y") g.top = value;
+        if (name == "WIDTH") g.width = value;
+        if (name == "HEIGHT") g.height = value;
+    }
+    EXPECT_EQ(r.status, 0) << "no geometry for window " << window;
+    return g;
+}
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+    return out << "(" << g.left << ", " << g.top << ", " << g.width << ", " << g.height << ")";
 }
 
 }  // namespace e2e

@@ -4,12 +4,13 @@
 // xdotool to find, type into and click the window, ImageMagick for screenshots.
 //
 //   e2e::XServer x;                        // its own display, picked by Xvfb
+//   e2e::WindowManager wm(x);              // only where a test wants one
 //   e2e::Program sorvane(x, {{"SORVANE_HOST_STATE", path}});
 //   std::string window = e2e::FindWindow(x, sorvane.Pid());
 //   e2e::Focus(x, window);
 //   e2e::Type(x, "text");
 //   e2e::Screenshot(x, window, "name");    // build/e2e-artifacts/name.png
-//   e2e::Click(x, window, 17, 12);
+//   e2e::ClickPicture(x, window);
 //   std::optional<int> status = sorvane.WaitForExit(5s);
 //
 // Every process started here is ended by its own id when its owner goes.
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +71,20 @@ class XServer {
     std::string display_;
 };
 
+// A window manager (Openbox) on the server while it lives; fails the test when it has
+// not taken charge of the screen within timeout.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    TempDir home_;
+    pid_t pid_ = -1;
+};
+
 // The built program, started at construction with:
 //   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
@@ -90,6 +106,8 @@ class Program {
     fs::path ConfigHome() const { return home_.path() / "config"; }
     fs::path CacheHome() const { return home_.path() / "cache"; }
     fs::path DataHome() const { return home_.path() / "data"; }
+    // HOME and the XDG folders: passed to another Program, it starts as the same user.
+    Env SameUser() const;
     // What the program wrote to standard error so far.
     std::string Stderr() const;
 
@@ -131,14 +149,34 @@ class HeldKeys {
 };
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
+// Clicks the strip's picture (its left end, in the content below the title band): the
+// user's way to close the strip.
+void ClickPicture(const XServer& x, const std::string& window);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
+// Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)
+// in a few steps and lets go.
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy);
+// A window's rectangle on the screen, as the X server has it.
+struct Geometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry& o) const {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+};
+Geometry WindowGeometry(const XServer& x, const std::string& window);
+std::ostream& operator<<(std::ostream& out, const Geometry& g);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.
 fs::path ScreenshotScreen(const XServer& x, const std::string& name);
 // How many pixels in a rectangle of a PNG are plainly red.
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
+// How many pixels in a rectangle of a PNG are dark (text on a light background).
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;
