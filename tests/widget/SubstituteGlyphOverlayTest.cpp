@@ -470,30 +470,36 @@ TEST_F(SubstituteGlyphOverlayTest, MarksFollowTheScrollPosition) {
     }
 }
 
-// The editor's own text area, as a strip made taller places it: its top above the
-// window's, so that the text sits below a margin, scrolled to the caret's line.
+// The editor's own text area as the strip places it, its top above the window's so
+// that the text sits below a margin, lines one and a half apart, scrolled to the
+// caret's line: in the strip's own height and in a taller one.
 TEST_F(SubstituteGlyphOverlayTest, MarksInTheStripsTextArea) {
-    QWidget window;
-    window.resize(600, 80);
-    auto* area = new platform::DesktopTextArea(&window);
-    area->setGeometry(28, -30, 572, 109);
-    area->setFont(edit.font());
-    area->setCursorWidth(0);
-    area->replaceLayoutManager(layout);
-    window.show();
-    QTextCursor end(area->document());
-    for (int i = 0; i < 12; ++i) end.insertText(QString::fromUtf8("line\tone\u3000two\t"));
-    end.insertText(QString::fromUtf8("\nend\tx\u3000y\tz"));
-    area->setTextCursor(end);
-    area->ensureCursorVisible();
-    QApplication::processEvents();
-    ASSERT_GT(area->verticalScrollBar()->value(), 0);
+    for (const int height : {38, 80}) {
+        SCOPED_TRACE(height);
+        QWidget window;
+        window.resize(600, height);
+        auto* area = new platform::DesktopTextArea(&window);
+        area->setGeometry(28, -30, 572, height + 29);
+        area->setFont(edit.font());
+        area->setCursorWidth(0);
+        area->SetLineSpacing(1.5);
+        area->replaceLayoutManager(layout);
+        window.show();
+        QTextCursor end(area->document());
+        for (int i = 0; i < 12; ++i) end.insertText(QString::fromUtf8("line\tone\u3000two\t"));
+        end.insertText(QString::fromUtf8("\nend\tx\u3000y\tz"));
+        area->setTextCursor(end);
+        area->ensureCursorVisible();
+        QApplication::processEvents();
+        ASSERT_GT(area->verticalScrollBar()->value(), 0);
 
-    area->viewport()->update();
-    QApplication::processEvents();
-    const QImage image = area->viewport()->grab().toImage();
-    if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES")) image.save("/tmp/overlay-strip.png");
-    EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(*area)), 2);
+        area->viewport()->update();
+        QApplication::processEvents();
+        const QImage image = area->viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-strip-%1.png").arg(height));
+        EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(*area)), 3);
+    }
 }
 
 // While the input method composes text in a line, the layout holds the composition
