@@ -4,9 +4,11 @@
 // shows). Two texts of 1 MiB (UTF-8) with invisible characters in them: one paragraph
 // without line breaks, and lines of 100 to 500 bytes; the caret sits in the middle.
 //
-// Each round types one key into each of the two, in alternating order, so that load on
-// the machine falls on both alike; the ratio printed is the median of the per-round
-// ratios (goal: at most 1.10).
+// Each round types one key into each, in turns, so that load on the machine falls on
+// all alike; the ratio printed is the median of the per-round ratios (goal: at most
+// 1.10). The strip is also typed into with its marks taken away, and that ratio is
+// printed too: the strip lays its lines out one and a half apart, so it shows fewer
+// lines than the bare view in the same height.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,14 +20,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/App.h"
 #include "app/Window1.h"
 #include "platform/SpecialFolder.h"
+#include "platform/qt/TextOverlay.h"
 #include "tests/fakes/TempXdgFolders.h"
 
 namespace {
@@ -74,20 +79,22 @@ class PaintCounter : public QObject {
 
 struct Typist {
     QPlainTextEdit* view;
+    // Run before each key, outside the time measured.
+    std::function<void()> setUp;
     PaintCounter counter;
 
-    explicit Typist(QPlainTextEdit* v) : view(v) { view->viewport()->installEventFilter(&counter); }
-
-    void placeCaretInTheMiddle() {
-        QTextCursor caret(view->document());
-        caret.setPosition(view->document()->characterCount() / 2);
-        view->setTextCursor(caret);
-        QApplication::processEvents();
+    explicit Typist(QPlainTextEdit* v, std::function<void()> before = {})
+        : view(v), setUp(std::move(before)) {
+        view->viewport()->installEventFilter(&counter);
     }
 
     // One key typed and painted; the seconds it took, or a negative number when no paint
     // followed.
     double typeOneKey() {
+        if (setUp) {
+            setUp();
+            QApplication::processEvents();
+        }
         const int before = counter.paints;
         const auto start = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -100,11 +107,19 @@ struct Typist {
     }
 };
 
-// The strip as the program opens it, and beside it the bare view.
+void PlaceCaretInTheMiddle(QPlainTextEdit& view) {
+    QTextCursor caret(view.document());
+    caret.setPosition(view.document()->characterCount() / 2);
+    view.setTextCursor(caret);
+    QApplication::processEvents();
+}
+
+// The strip as the program opens it, and beside it the bare view. The strip is also
+// typed into with its marks taken away, which shows what the marks add to the rest.
 struct Scene {
     std::unique_ptr<Window1> strip;
     std::unique_ptr<QPlainTextEdit> bare;
-    std::unique_ptr<Typist> inStrip, inBare;
+    std::vector<std::unique_ptr<Typist>> typists;  // bare, strip, strip without marks
 
     explicit Scene(const QString& text) {
         strip = std::make_unique<Window1>();
@@ -119,6 +134,8 @@ struct Scene {
         bare->setWordWrapMode(area->wordWrapMode());
         bare->setTabStopDistance(area->tabStopDistance());
         bare->setFrameStyle(area->frameStyle());
+        bare->setVerticalScrollBarPolicy(area->verticalScrollBarPolicy());
+        bare->setHorizontalScrollBarPolicy(area->horizontalScrollBarPolicy());
         bare->setCursorWidth(area->cursorWidth());
         bare->resize(area->size());
         bare->show();
@@ -128,41 +145,56 @@ struct Scene {
 
         area->SetText(text);
         bare->setPlainText(text);
-        inStrip = std::make_unique<Typist>(area);
-        inBare = std::make_unique<Typist>(bare.get());
-        inStrip->placeCaretInTheMiddle();
-        inBare->placeCaretInTheMiddle();
+        PlaceCaretInTheMiddle(*area);
+        PlaceCaretInTheMiddle(*bare);
+        const std::shared_ptr<platform::TextOverlay> marks = area->textOverlay();
+        typists.push_back(std::make_unique<Typist>(bare.get()));
+        typists.push_back(
+            std::make_unique<Typist>(area, [area, marks] { area->setTextOverlay(marks); }));
+        typists.push_back(
+            std::make_unique<Typist>(area, [area] { area->setTextOverlay(nullptr); }));
     }
 };
 
-std::map<std::string, double> medianRatios;
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Per text: the strip against the bare view, and against itself without marks.
+std::map<std::string, std::pair<double, double>> medianRatios;
 
 void TypingInTheStrip(benchmark::State& state, const char* name, bool breakLines) {
     Scene scene(SampleText(breakLines));
-    std::vector<double> ratios;
-    double stripTotal = 0, bareTotal = 0;
+    std::vector<double> toBare, toNoMarks;
+    double total[3] = {};
     for (auto _ : state) {
-        const bool bareFirst = ratios.size() % 2 == 0;
-        const double first = (bareFirst ? scene.inBare : scene.inStrip)->typeOneKey();
-        const double second = (bareFirst ? scene.inStrip : scene.inBare)->typeOneKey();
-        const double bare = bareFirst ? first : second, strip = bareFirst ? second : first;
-        if (bare < 0 || strip < 0) {
+        // Each round starts with the next of the three, so that none is always first.
+        double took[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t which = (toBare.size() + k) % 3;
+            took[which] = scene.typists[which]->typeOneKey();
+        }
+        if (*std::min_element(std::begin(took), std::end(took)) < 0) {
             state.SkipWithError("a key was not followed by a paint");
             break;
         }
-        state.SetIterationTime(strip);
-        stripTotal += strip;
-        bareTotal += bare;
-        ratios.push_back(strip / bare);
+        state.SetIterationTime(took[1]);
+        for (size_t k = 0; k < 3; ++k) total[k] += took[k];
+        toBare.push_back(took[1] / took[0]);
+        toNoMarks.push_back(took[1] / took[2]);
     }
-    if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
-    medianRatios[name] = median;
-    const double rounds = static_cast<double>(ratios.size());
-    state.counters["strip_ms"] = stripTotal / rounds * 1000;
-    state.counters["bare_ms"] = bareTotal / rounds * 1000;
-    state.counters["ratio"] = median;
+    if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES")) {
+        scene.strip->grab().save(QString("/tmp/typing-strip-%1.png").arg(breakLines));
+        scene.bare->grab().save(QString("/tmp/typing-bare-%1.png").arg(breakLines));
+    }
+    if (toBare.empty()) return;
+    medianRatios[name] = {Median(toBare), Median(toNoMarks)};
+    const double rounds = static_cast<double>(toBare.size());
+    state.counters["bare_ms"] = total[0] / rounds * 1000;
+    state.counters["strip_ms"] = total[1] / rounds * 1000;
+    state.counters["no_marks_ms"] = total[2] / rounds * 1000;
+    state.counters["ratio"] = medianRatios[name].first;
 }
 
 BENCHMARK_CAPTURE(TypingInTheStrip, OneParagraph, "1 MiB in one paragraph", false)
@@ -188,10 +220,13 @@ int main(int argc, char** argv) {
     QApplication::setCursorFlashTime(0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, ratio] : medianRatios)
+    for (const auto& [name, ratios] : medianRatios) {
         std::printf(
             "%s: strip / bare QPlainTextEdit, median of rounds: %.2f (goal: at most 1.10)\n",
-            name.c_str(), ratio);
+            name.c_str(), ratios.first);
+        std::printf("%s: strip / strip without marks, median of rounds: %.2f\n", name.c_str(),
+                    ratios.second);
+    }
     benchmark::Shutdown();
     return 0;
 }

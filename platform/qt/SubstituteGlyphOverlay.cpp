@@ -94,11 +94,12 @@ SubstituteGlyphOverlay::~SubstituteGlyphOverlay() {
 
 void SubstituteGlyphOverlay::prepare() {
     if (prepared_ && preparedRevision_ == layout_->revision()) return;
-    // The marks found so far point at the substitutes about to be replaced.
-    forgetAll();
+    const std::vector<char32_t> mappedBefore = std::move(mappedCharacters_);
     substitutes_.clear();
+    mappedCharacters_.clear();
+    indexOf_.clear();
     fonts_.clear();
-    lineFeed_ = nullptr;
+    lineFeed_.reset();
     reach_ = above_ = below_ = 0;
     std::fill(std::begin(mapped_), std::end(mapped_), false);
 
@@ -132,9 +133,14 @@ void SubstituteGlyphOverlay::prepare() {
         }
         reach_ = std::max(reach_, line.naturalTextWidth());
         if (codePoint < kDirectLimit) mapped_[codePoint] = true;
-        substitutes_.emplace(codePoint, std::move(glyphs));
+        indexOf_.emplace(codePoint, substitutes_.size());
+        if (codePoint == U'\n') lineFeed_ = substitutes_.size();
+        substitutes_.push_back(std::move(glyphs));
+        mappedCharacters_.push_back(codePoint);
     }
-    if (auto lf = substitutes_.find(U'\n'); lf != substitutes_.end()) lineFeed_ = &lf->second;
+    // A new font or colour leaves the marks where they are; other characters to mark
+    // mean searching anew.
+    if (mappedCharacters_ != mappedBefore) forgetAll();
     batches_.assign(fonts_.size(), Batch());
     preparedRevision_ = layout_->revision();
     prepared_ = true;
@@ -161,24 +167,38 @@ void SubstituteGlyphOverlay::follow(const QPlainTextEdit& view) {
 
 void SubstituteGlyphOverlay::forgetChange(int from, int added) {
     if (!document_) return;
-    // An edit inside one block forgets that block's lines from the edit on: the lines
-    // before it keep their characters and, while their shape stays, their places. One
-    // that adds, removes or spans blocks forgets all: a removed block's layout may be
-    // reused for a new one.
     const QTextBlock first = document_->findBlock(from);
-    if (document_->blockCount() != blockCount_ || !first.isValid() ||
-        first != document_->findBlock(from + added)) {
+    QTextBlock last = document_->findBlock(from + added);
+    if (!last.isValid()) last = document_->lastBlock();
+    const int blockCount = document_->blockCount();
+    if (!first.isValid()) {
         forgetAll();
-        return;
+    } else if (first == last && blockCount == blockCount_) {
+        forgetLinesFrom(first, from - first.position());
+    } else {
+        // Blocks came, went or changed together: each block of the changed stretch is
+        // forgotten. Asking for a new block's layout makes it now, so that what a
+        // removed block left under the same address goes too.
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            blocks_.erase(block.layout());
+            if (block == last) break;
+        }
+        blockCount_ = blockCount;
+        // Removed blocks leave their entries behind; drop everything now and then.
+        if (blocks_.size() > 2 * static_cast<size_t>(blockCount) + 64) forgetAll();
     }
-    const auto known = blocks_.find(first.layout());
+}
+
+void SubstituteGlyphOverlay::forgetLinesFrom(const QTextBlock& block, int changed) {
+    // The lines before an edit keep their characters and, while their shape stays,
+    // their places.
+    const auto known = blocks_.find(block.layout());
     if (known == blocks_.end()) return;
     // Positions in the layout differ from the block's while something is composed.
     if (!known->second.preedit.isEmpty()) {
         blocks_.erase(known);
         return;
     }
-    const int changed = from - first.position();
     std::erase_if(known->second.lines, [changed](const auto& line) {
         return line.second.start + line.second.length >= changed;
     });
@@ -189,8 +209,8 @@ void SubstituteGlyphOverlay::forgetAll() {
     blockCount_ = document_ ? document_->blockCount() : 0;
 }
 
-void SubstituteGlyphOverlay::place(const Substitute& glyphs, QPointF origin) {
-    for (const Glyph& glyph : glyphs) {
+void SubstituteGlyphOverlay::place(size_t substitute, QPointF origin) {
+    for (const Glyph& glyph : substitutes_[substitute]) {
         Batch& batch = batches_[glyph.font];
         batch.indexes.push_back(glyph.index);
         batch.positions.push_back(origin + glyph.offset);
@@ -212,8 +232,8 @@ void SubstituteGlyphOverlay::scan(const LaidOutText& text, int from, int to, F&&
                 width = 2;
             }
         }
-        if (codePoint < kDirectLimit ? mapped_[codePoint] : substitutes_.count(codePoint) != 0)
-            found(i, substitutes_.find(codePoint)->second);
+        if (codePoint < kDirectLimit ? mapped_[codePoint] : indexOf_.count(codePoint) != 0)
+            found(i, indexOf_.find(codePoint)->second);
         i += width - 1;
     }
 }
@@ -248,8 +268,8 @@ SubstituteGlyphOverlay::LineMarks& SubstituteGlyphOverlay::marksOf(BlockMarks& b
     known.marks.clear();
     known.end.reset();
     if (known.length <= kLongLine) {
-        scan(text, known.start, known.start + known.length, [&](int i, const Substitute& glyphs) {
-            known.marks.push_back({line.cursorToX(i), &glyphs});
+        scan(text, known.start, known.start + known.length, [&](int i, size_t substitute) {
+            known.marks.push_back({line.cursorToX(i), substitute});
         });
     }
     return known;
@@ -281,15 +301,15 @@ void SubstituteGlyphOverlay::placeBlock(const QTextBlock& block, QPointF origin,
         const QPointF baseline = origin + QPointF(0, line.y() + line.ascent());
         if (baseline.y() > area.bottom()) break;
         LineMarks& marks = marksOf(known, text, line, l);
-        for (const Mark& mark : marks.marks) place(*mark.glyphs, baseline + QPointF(mark.x, 0));
+        for (const Mark& mark : marks.marks) place(mark.substitute, baseline + QPointF(mark.x, 0));
         if (line.textLength() > kLongLine) {
             int left = line.xToCursor(area.left() - origin.x());
             int right = line.xToCursor(area.right() - origin.x());
             if (left > right) std::swap(left, right);
             const int from = std::max(line.textStart(), left - 1);
             const int to = std::min(line.textStart() + line.textLength(), right + 1);
-            scan(text, from, to, [&](int i, const Substitute& glyphs) {
-                place(glyphs, baseline + QPointF(line.cursorToX(i), 0));
+            scan(text, from, to, [&](int i, size_t substitute) {
+                place(substitute, baseline + QPointF(line.cursorToX(i), 0));
             });
         }
         // The line end follows the last character laid out, the composition included.

@@ -53,10 +53,11 @@ class SubstituteGlyphOverlay final : public TextOverlay {
         QVector<quint32> indexes;
         QVector<QPointF> positions;
     };
-    // A substitute found on a line: its x from the block's origin.
+    // A substitute found on a line: its x from the block's origin, and which one it is
+    // (an index into substitutes_).
     struct Mark {
         qreal x;
-        const Substitute* glyphs;
+        size_t substitute;
     };
     // The marks of one laid-out line, with the shape the line had when they were found:
     // a line that is laid out anew with another shape is searched again.
@@ -82,6 +83,7 @@ class SubstituteGlyphOverlay final : public TextOverlay {
     void prepare();
     void follow(const QPlainTextEdit& view);
     void forgetChange(int from, int added);
+    void forgetLinesFrom(const QTextBlock& block, int changed);
     void forgetAll();
     template <typename F>
     void scan(const LaidOutText& text, int from, int to, F&& found) const;
@@ -89,17 +91,20 @@ class SubstituteGlyphOverlay final : public TextOverlay {
     LineMarks& marksOf(BlockMarks& block, const LaidOutText& text, const QTextLine& line,
                        int index);
     void placeBlock(const QTextBlock& block, QPointF origin, const QRectF& area);
-    void place(const Substitute& glyphs, QPointF origin);
+    void place(size_t substitute, QPointF origin);
 
     std::shared_ptr<const SubstituteGlyphLayout> layout_;
     uint64_t preparedRevision_ = 0;
     bool prepared_ = false;
-    std::unordered_map<char32_t, Substitute> substitutes_;
+    // The substitutes in the order of their characters, and each character's index.
+    std::vector<Substitute> substitutes_;
+    std::vector<char32_t> mappedCharacters_;
+    std::unordered_map<char32_t, size_t> indexOf_;
     // Which characters of the first planes have a substitute, without a hash lookup
     // for every letter of the text.
     static constexpr char32_t kDirectLimit = 0x10000;
     bool mapped_[kDirectLimit] = {};
-    const Substitute* lineFeed_ = nullptr;
+    std::optional<size_t> lineFeed_;
     std::vector<QRawFont> fonts_;
     std::vector<Batch> batches_;
     // How far the ink of a substitute may reach from its character's place, in pixels:
@@ -109,8 +114,8 @@ class SubstituteGlyphOverlay final : public TextOverlay {
     qreal below_ = 0;
 
     // Keyed by the block's layout, which lives as long as the block. Edits forget the
-    // lines they touch (all blocks when blocks come or go); a new font or tab width
-    // forgets everything.
+    // lines and blocks they touch; a new text font or tab width, or other characters
+    // to mark, forget everything.
     std::unordered_map<const QTextLayout*, BlockMarks> blocks_;
     QPointer<const QTextDocument> document_;
     QMetaObject::Connection documentChanges_;

@@ -355,6 +355,59 @@ TEST_F(SubstituteGlyphOverlayTest, PartsRepaintAsTheWhole) {
     }
 }
 
+// Line breaks typed, deleted and pasted, and all of it undone: every block keeps its
+// marks on its characters, those the edits moved and those they left alone.
+TEST_F(SubstituteGlyphOverlayTest, MarksFollowLineBreaksAddedAndRemoved) {
+    QString text;
+    for (int i = 0; i < 6; ++i) text += QString::fromUtf8("%1 a\tb\u3000c\td\n").arg(i);
+    edit.setPlainText(text);
+    ExpectMarksInCellsOnly(picture(), MarkCells(edit));
+    const auto at = [&](int block, int offset) {
+        QTextCursor cursor(edit.document()->findBlockByNumber(block));
+        cursor.setPosition(cursor.position() + offset);
+        return cursor;
+    };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        // Each of the two lines as long and as wide as before.
+        {"two lines retyped",
+         [&] {
+             QTextCursor cursor = at(4, 0);
+             cursor.setPosition(at(5, 11).position(), QTextCursor::KeepAnchor);
+             cursor.insertText(QString::fromUtf8("4 a\t\u3000bc\td\n5 a\t\u3000bc\td"));
+         }},
+        {"break typed", [&] { at(1, 4).insertText("\n"); }},
+        {"break deleted",
+         [&] {
+             QTextCursor cursor = at(3, 0);
+             cursor.movePosition(QTextCursor::EndOfBlock);
+             cursor.deleteChar();
+         }},
+        {"lines pasted", [&] { at(0, 2).insertText(QString::fromUtf8("x\ty\nz\u3000w\n\t")); }},
+        {"undone",
+         [&] {
+             while (edit.document()->isUndoAvailable()) edit.undo();
+         }},
+    };
+    for (const auto& [name, change] : edits) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_GE(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 12);
+    }
+    EXPECT_EQ(edit.toPlainText(), text);
+}
+
+// Characters mapped or unmapped after the view was painted show at once.
+TEST_F(SubstituteGlyphOverlayTest, MappingChangesShowAtOnce) {
+    edit.setPlainText(QString::fromUtf8("ab\u3000cd\u3000e"));
+    ASSERT_EQ(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 2);
+    layout->setInvisibleCharMapping(0x3000, " ");
+    EXPECT_EQ(PinkIn(picture(), edit.viewport()->rect()), 0);
+    layout->setInvisibleCharMapping(U'c', *layout->invisibleCharMapping(U'\t'));
+    const QImage image = picture();
+    EXPECT_GT(PinkIn(image, WideCell(Cell(edit, 3))), 10);
+    EXPECT_EQ(PinkIn(image, image.rect()), PinkIn(image, WideCell(Cell(edit, 3))));
+}
+
 // A line far wider than the view, scrolled sideways: only its visible stretch is
 // searched for invisibles, and that stretch must be the one on screen.
 TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
@@ -417,30 +470,36 @@ TEST_F(SubstituteGlyphOverlayTest, MarksFollowTheScrollPosition) {
     }
 }
 
-// The editor's own text area, as a strip made taller places it: its top above the
-// window's, so that the text sits below a margin, scrolled to the caret's line.
+// The editor's own text area as the strip places it, its top above the window's so
+// that the text sits below a margin, lines one and a half apart, scrolled to the
+// caret's line: in the strip's own height and in a taller one.
 TEST_F(SubstituteGlyphOverlayTest, MarksInTheStripsTextArea) {
-    QWidget window;
-    window.resize(600, 80);
-    auto* area = new platform::DesktopTextArea(&window);
-    area->setGeometry(28, -30, 572, 109);
-    area->setFont(edit.font());
-    area->setCursorWidth(0);
-    area->replaceLayoutManager(layout);
-    window.show();
-    QTextCursor end(area->document());
-    for (int i = 0; i < 12; ++i) end.insertText(QString::fromUtf8("line\tone\u3000two\t"));
-    end.insertText(QString::fromUtf8("\nend\tx\u3000y\tz"));
-    area->setTextCursor(end);
-    area->ensureCursorVisible();
-    QApplication::processEvents();
-    ASSERT_GT(area->verticalScrollBar()->value(), 0);
+    for (const int height : {38, 80}) {
+        SCOPED_TRACE(height);
+        QWidget window;
+        window.resize(600, height);
+        auto* area = new platform::DesktopTextArea(&window);
+        area->setGeometry(28, -30, 572, height + 29);
+        area->setFont(edit.font());
+        area->setCursorWidth(0);
+        area->SetLineSpacing(1.5);
+        area->replaceLayoutManager(layout);
+        window.show();
+        QTextCursor end(area->document());
+        for (int i = 0; i < 12; ++i) end.insertText(QString::fromUtf8("line\tone\u3000two\t"));
+        end.insertText(QString::fromUtf8("\nend\tx\u3000y\tz"));
+        area->setTextCursor(end);
+        area->ensureCursorVisible();
+        QApplication::processEvents();
+        ASSERT_GT(area->verticalScrollBar()->value(), 0);
 
-    area->viewport()->update();
-    QApplication::processEvents();
-    const QImage image = area->viewport()->grab().toImage();
-    if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES")) image.save("/tmp/overlay-strip.png");
-    EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(*area)), 2);
+        area->viewport()->update();
+        QApplication::processEvents();
+        const QImage image = area->viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-strip-%1.png").arg(height));
+        EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(*area)), 3);
+    }
 }
 
 // While the input method composes text in a line, the layout holds the composition
