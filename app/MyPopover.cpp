@@ -5,6 +5,7 @@
 
 #include "platform/qt/Appearance.h"
 #include "platform/qt/DesktopTextArea.h"
+#include "platform/qt/QtFonts.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void MyPopover::Show(const std::string& message, QWidget* anchor, bool isError, 
     if (pw) Close();
     const QColor color = isError ? QColor(Qt::red) : AppearanceTextColor();
     QFont font = QApplication::font();
-    font.setPointSizeF(fontSize);
+    platform::SetFontPoints(font, fontSize);
     const int extra = EndsWithIdeographicFullStop(message) ? 37 : 48;
     QWidget* content = MakeContent(message, kErrorFieldX, extra, color, font);
     QRect rect = anchor ? anchor->rect() : QRect();
@@ -76,7 +77,7 @@ void MyPopover::Show(const std::string& message, QWidget* anchor, const QRect& r
     if (pw) Close();
     QFont font = editorFontName ? platform::DesktopTextArea::ResolveFont(editorFontName(), fontSize)
                                 : QApplication::font();
-    font.setPointSizeF(fontSize);
+    platform::SetFontPoints(font, fontSize);
     QWidget* content =
         MakeContent(message, kRectFieldX, 2 * kRectFieldX, AppearanceTextColor(), font);
     Present(content, anchor, rect);

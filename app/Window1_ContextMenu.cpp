@@ -180,7 +180,7 @@ bool Window1::TextArea1_ContextualMenuItemSelected(platform::DesktopTextArea&,
             const std::string shown = tag == kTagShowCodePoints ? CodePoint::Encorde(selected)
                                                                 : CodePoint::Decode(selected);
             if (area.SelectedText().toStdString() != shown)
-                MyPopover1().Show(shown, textView, Canvas1()->rect(), area.font().pointSizeF());
+                MyPopover1().Show(shown, textView, Canvas1()->rect(), area.FontSize());
             return false;
         }
         case kTagClose:

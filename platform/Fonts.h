@@ -18,6 +18,7 @@ struct FontDescriptor {
     std::string family;
     std::string style;
     std::filesystem::path file;
+    // One point is one logical pixel, as in the window's geometry.
     double pointSize = 0;
     bool systemFont = false;
 

@@ -232,7 +232,7 @@ QFont DesktopTextArea::ResolveFont(const std::string& postScriptName, double siz
     QFont font = QApplication::font();
     const QString japanese = JapaneseFamily();
     if (!japanese.isEmpty()) font.setFamilies({japanese});
-    if (size > 0) font.setPointSizeF(size);
+    SetFontPoints(font, size);
     return font;
 }
 
@@ -247,10 +247,18 @@ void DesktopTextArea::SetFontName(const std::string& postScriptName) {
     setFont(f);
 }
 
+double DesktopTextArea::FontSize() const {
+    // The size as set while the font still shows it; a font set another way counts at
+    // the size it shows in.
+    if (fontSize_ > 0 && font().pixelSize() == FontPixelsForPoints(fontSize_)) return fontSize_;
+    return FontPoints(font());
+}
+
 void DesktopTextArea::SetFontSize(double points) {
-    if (points <= 0) return;
+    if (!(points > 0)) return;
+    fontSize_ = points;
     QFont f = font();
-    f.setPointSizeF(points);
+    SetFontPoints(f, points);
     setFont(f);
 }
 

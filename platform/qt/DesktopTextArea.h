@@ -101,8 +101,10 @@ class DesktopTextArea : public QPlainTextEdit {
     // a font with Japanese glyphs.
     const std::string& FontName() const { return fontName_; }
     void SetFontName(const std::string& postScriptName);
-    // The text's size in points.
-    double FontSize() const { return font().pointSizeF(); }
+    // The text's size in points, one point to a logical pixel (QtFonts' SetFontPoints).
+    // The font shows it in whole pixels; FontSize answers the size exactly as set, as
+    // the settings store it.
+    double FontSize() const;
     void SetFontSize(double points);
     // The font a PostScript name shows in at size: that font, else its nearest
     // installed face, else one with Japanese glyphs, else the application's font.
@@ -139,6 +141,7 @@ class DesktopTextArea : public QPlainTextEdit {
 
   private:
     std::string fontName_;
+    double fontSize_ = 0;  // as SetFontSize got it; 0 before
     // Applies change to a copy of the palette and sets it only when it differs: paint
     // code sets the colours on every paint, and an unchanged palette must not schedule
     // another paint.

@@ -1,8 +1,11 @@
 #include "platform/qt/QtFonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -42,6 +45,21 @@ class QtFontProvider final : public FontProvider {
 
 }  // namespace
 
+int FontPixelsForPoints(double size) {
+    if (!(size >= 1)) return 1;
+    return static_cast<int>(std::lround(std::min(size, double{kLargestFontPixels})));
+}
+
+void SetFontPoints(QFont& font, double size) {
+    if (!(size > 0)) return;
+    font.setPixelSize(FontPixelsForPoints(size));
+}
+
+double FontPoints(const QFont& font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    return QFontInfo(font).pixelSize();
+}
+
 void InstallQtFontProvider() {
     SetFontProvider(std::make_shared<QtFontProvider>());
 }
@@ -55,7 +73,7 @@ std::optional<QFont> NearestInstalledFace(const std::string& postScriptName, dou
         const QString medium = QStringLiteral("Medium");
         if (standIn.medium && QFontDatabase::styles(family).contains(medium))
             font.setStyleName(medium);
-        if (size > 0) font.setPointSizeF(size);
+        SetFontPoints(font, size);
         return font;
     }
     return std::nullopt;
@@ -66,7 +84,7 @@ QFont ToQFont(const FontDescriptor& descriptor) {
                                        : QFont(QString::fromStdString(descriptor.family));
     if (!descriptor.systemFont && !descriptor.style.empty())
         font.setStyleName(QString::fromStdString(descriptor.style));
-    if (descriptor.pointSize > 0) font.setPointSizeF(descriptor.pointSize);
+    SetFontPoints(font, descriptor.pointSize);
     return font;
 }
 

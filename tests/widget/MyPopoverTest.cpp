@@ -173,7 +173,7 @@ TEST_F(MyPopoverTest, RectFormUsesTheGivenRectangleAndTheEditorsFont) {
     EXPECT_EQ(popover.textField()->pos(), QPoint(15, 14));
     EXPECT_EQ(Extra(), 30);
     EXPECT_EQ(popover.textField()->font().family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(popover.textField()->font().pointSizeF(), 20);
+    EXPECT_EQ(popover.textField()->font().pixelSize(), 20);
     EXPECT_EQ(popover.textField()->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_EQ(Shown().left(), anchor->mapToGlobal(rect.topLeft()).x());
     EXPECT_GT(Shown().top(), anchor->mapToGlobal(rect.bottomLeft()).y());

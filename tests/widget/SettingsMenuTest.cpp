@@ -352,7 +352,7 @@ TEST_F(SettingsMenuTest, SizeChoicesSetTheSizeAndFetchTheGlyphFontAgainUnderItsN
     for (int64_t tag : {20, 16, 16, 15, 99}) {
         EXPECT_FALSE(Choose(tag)) << tag;
         EXPECT_EQ(area->FontSize(), static_cast<double>(tag));
-        EXPECT_EQ(area->font().pointSizeF(), static_cast<double>(tag));
+        EXPECT_EQ(area->font().pixelSize(), tag);
         EXPECT_EQ(area->layoutManager()->font(), NSFont::getNSFont("DejaVuSans", tag)) << tag;
     }
     // A glyph font that fell back keeps the fallback's name.

@@ -22,6 +22,7 @@
 #include "app/Window1.h"
 #include "platform/MenuItem.h"
 #include "platform/SubstituteGlyphLayout.h"
+#include "platform/qt/QtFonts.h"
 #include "tests/fakes/FileText.h"
 #include "tests/fakes/TempXdgFolders.h"
 
@@ -275,6 +276,34 @@ TEST_F(StripTextView, ATallerStripShowsMoreLinesOneAndAHalfApart) {
         EXPECT_GT(darkIn(tops[i], tops[i] + natural), 20) << "line " << i;
         if (i > 0) {
             EXPECT_EQ(darkIn(tops[i - 1] + natural + 1, tops[i] - 1), 0) << "gap " << i;
+        }
+    }
+}
+
+// Sizes are the strip's points, one to a logical pixel as in its geometry, whatever
+// dpi the screen reports (Qt's points would make 16 points 21 pixels at 96 dpi).
+TEST_F(StripTextView, EveryMenuSizeIsThatManyPixelsAndFitsTheDefaultStripOneAndAHalfApart) {
+    Open();
+    platform::DesktopTextArea& area = Area();
+    for (int size : kMenuSizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        Choose(size);
+        area.SetText(QString());
+        TypeLines({"one", "two"});
+        EXPECT_EQ(area.FontSize(), size);
+        EXPECT_EQ(QFontInfo(area.font()).pixelSize(), size);
+        // The marks are drawn in a font as large as the text.
+        EXPECT_EQ(QFontInfo(platform::ToQFont(area.layoutManager()->font())).pixelSize(), size);
+
+        // In the strip's own text area the lines get the whole one and a half.
+        const qreal line = area.document()->begin().layout()->lineAt(0).height();
+        const std::vector<int> tops = LineTops(area);
+        ASSERT_EQ(tops.size(), 2u);
+        EXPECT_NEAR(tops[1] - tops[0], 1.5 * line, 1.0);
+        // At the default size both lines are in sight.
+        if (size == 16) {
+            EXPECT_GE(tops[0], 0);
+            EXPECT_LE(tops[1] + line, area.viewport()->height());
         }
     }
 }

@@ -131,7 +131,7 @@ class SubstituteGlyphOverlayTest : public ::testing::Test {
         layout->setShowInvisibleCharacters(true);
 
         QFont font("DejaVu Sans");
-        font.setPointSize(16);
+        font.setPixelSize(16);  // as the strip sizes its text: the marks' size
         edit.setFont(font);
         edit.setCursorWidth(0);  // no blinking caret in the pictures
         edit.resize(420, 160);
@@ -273,7 +273,7 @@ TEST_F(SubstituteGlyphOverlayTest, FollowsEditsAndTheViewsFont) {
     QTextCursor(edit.document()).insertText("MMMM");
     onlyInCells(6, 8);
     QFont larger = edit.font();
-    larger.setPointSize(22);
+    larger.setPixelSize(22);
     edit.setFont(larger);
     onlyInCells(6, 8);
 }
@@ -418,14 +418,16 @@ TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
     edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum() / 2);
     const QImage image = picture();
 
+    // A cell cut by the view's edge shows part of its mark.
     int seen = 0, inCells = 0;
     for (int at = 2; at < text.size(); at += 3) {
         const QRect cell = Cell(edit, at);
+        if (!image.rect().intersects(cell)) continue;
+        const int pink = PinkIn(image, cell);
+        inCells += pink;
         if (!image.rect().contains(cell)) continue;
         ++seen;
-        const int pink = PinkIn(image, cell);
         EXPECT_GT(pink, 10) << "ideographic space at " << at;
-        inCells += pink;
     }
     EXPECT_GE(seen, 5);
     EXPECT_EQ(PinkIn(image, image.rect()), inCells);

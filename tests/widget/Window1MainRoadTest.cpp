@@ -487,7 +487,7 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
         EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
                   QColor(Qt::red));
-        EXPECT_EQ(window->MyPopover1().textField()->font().pointSizeF(), 16);
+        EXPECT_EQ(window->MyPopover1().textField()->font().pixelSize(), 16);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("一行目\n二行目"));
         EXPECT_EQ(window->TextArea1()->textCursor().position(), 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
@@ -232,7 +233,9 @@ TEST_F(Window1Test, OpeningLeavesAnEmptyTextWithoutKerningOrLigatures) {
     QFont shaped = area.font();
     shaped.setKerning(true);
     shaped.setLetterSpacing(QFont::PercentageSpacing, 0);
-    shaped = QFont(shaped.family(), shaped.pointSize());
+    const int pixels = QFontInfo(shaped).pixelSize();
+    shaped = QFont(shaped.family());
+    shaped.setPixelSize(pixels);
     ASSERT_EQ(glyphs(shaped, "ffi"), 1) << shaped.family().toStdString() << " has no ffi ligature";
     ASSERT_NE(advance(shaped, "AV"), advance(shaped, "A") + advance(shaped, "V"));
 
