@@ -59,10 +59,12 @@ TEST_P(StripText, EveryEditLeavesTextInSightInTheBandAndContent) {
     EXPECT_EQ(e2e::WindowGeometry(x, window),
               (e2e::Geometry{kLeft, kTop - kBand, kWidth, kHeight + kBand}));
 
-    // The caret alone is a thin line; text is far more.
+    // The caret alone is a thin line; text is far more. A word's ink grows with the
+    // square of the size: about half of it is 150 pixels at 24 points, 67 at 16 (a
+    // caret is one line high, 35 pixels at 24).
     const long empty = TextPixels("strip-text-empty-" + std::to_string(size));
     EXPECT_LT(empty, 100);
-    const long enough = empty + 150;
+    const long enough = empty + 150 * size * size / (24 * 24);
 
     e2e::Focus(x, window);
     e2e::Type(x, "abc def");
