@@ -134,5 +134,6 @@ class Window1 : public platform::QtWindow {
     void InstallMainRoadHandlers();
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool sent_ = false;           // the text has gone to the host
+    bool sending_ = false;        // a send request is under way
     bool savedForClose_ = false;  // this close has already kept the text
 };

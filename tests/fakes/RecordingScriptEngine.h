@@ -2,6 +2,7 @@
 // Installed while it lives in place of the build's script engine: records every
 // script made and every run, hands the work on to the build's engine, and can be told
 // to refuse property values or to give a fixed result instead of running.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class RecordingScriptEngine : public platform::ScriptEngine {
 
     std::vector<std::string> sources;  // every script made, in order
     int executed = 0;
+    std::vector<std::chrono::milliseconds> timeLimits;  // of every run, in order
     bool refuseProperties = false;
     std::optional<platform::ScriptResult> fixedResult;  // given instead of running
 
@@ -36,10 +38,11 @@ class RecordingScriptEngine : public platform::ScriptEngine {
             if (owner_.refuseProperties) return false;
             return inner_->SetPropertyString(name, text);
         }
-        platform::ScriptResult Execute() override {
+        platform::ScriptResult Execute(std::chrono::milliseconds timeLimit) override {
             ++owner_.executed;
+            owner_.timeLimits.push_back(timeLimit);
             if (owner_.fixedResult) return *owner_.fixedResult;
-            return inner_->Execute();
+            return inner_->Execute(timeLimit);
         }
 
       private:
