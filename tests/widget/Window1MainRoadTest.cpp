@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "app/Window1.h"
@@ -22,8 +24,10 @@
 #include "tests/fakes/FileText.h"
 #include "tests/fakes/HeldKeys.h"
 #include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/RecordingScriptEngine.h"
 #include "tests/fakes/StandInHostState.h"
 #include "tests/fakes/TempXdgFolders.h"
+#include "tests/fakes/UnwritableFolder.h"
 
 namespace {
 
@@ -371,6 +375,112 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
             EXPECT_EQ(host->Bytes(), before) << "the host was changed";
         }
     }
+}
+
+// A request that the host did not carry out, or could not be asked, keeps the strip
+// and its text and says in red what went wrong; only an insertion the host ran closes.
+TEST_F(MainRoadTest, AnUnfinishedRequestKeepsTheStripAndSaysWhy) {
+    const platform::ScriptResult timedOut = {
+        platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}};
+    const auto isInsertion = [](const std::string& source) {
+        return source.find("myText") != std::string::npos;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;
+        // Sets the scene once the strip is open; may give an engine's answer instead
+        // of the stand-in's run.
+        std::function<std::optional<platform::ScriptResult>(const std::string&)> engine;
+        bool lockHostFolder;
+        bool noTool;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the host fails the insertion", [](Json& s) { s["failInsertion"] = true; }, nullptr, false,
+         false, "テキストはInDesignに届いていません"},
+        {"the host cannot keep the insertion", nullptr, nullptr, true, false,
+         "テキストはInDesignに届いていません"},
+        {"the insertion gets no answer", nullptr,
+         [&](const std::string& source) {
+             return isInsertion(source) ? std::optional(timedOut) : std::nullopt;
+         },
+         false, false, "InDesignから応答がありません"},
+        {"the selection check gets no answer", nullptr,
+         [&](const std::string& source) {
+             return isInsertion(source) ? std::nullopt : std::optional(timedOut);
+         },
+         false, false, "InDesignから応答がありません"},
+        {"the document check gets no answer", [](Json& s) { s["answerDelay"] = 120; }, nullptr,
+         false, false, "InDesignから応答がありません"},
+        {"the osascript tool cannot start", nullptr, nullptr, false, true,
+         "osascriptを起動できません"},
+    };
+    Open();
+    Preferences::pModifiers = "opt";
+    HeldKeys held(true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json state = StandInHostState::DefaultState();
+        if (c.change) c.change(state);
+        host->Write(state);
+        const std::string before = host->Bytes();
+        std::optional<UnwritableFolder> locked;
+        if (c.lockHostFolder) {
+            locked.emplace(host->folder());
+            if (!locked->Usable()) {
+                ADD_FAILURE() << "cannot make " << host->folder() << " unwritable here";
+                continue;
+            }
+        }
+        // The stand-in's osascript is found beside the executable; the strip's own
+        // resources were read when it opened.
+        const fs::path executable = platform::SpecialFolder::ExecutableFile();
+        if (c.noTool) platform::SpecialFolder::SetExecutableFileForTesting(xdg.root / "Sorvane");
+        RecordingScriptEngine engine;
+        engine.instead = c.engine;
+        window->MyPopover1().Close();
+        window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
+
+        PressReturn();
+        platform::SpecialFolder::SetExecutableFileForTesting(executable);
+        EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
+                  QColor(Qt::red));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("一行目\n二行目"));
+        EXPECT_EQ(host->Bytes(), before) << "the host was changed";
+    }
+}
+
+// While a request waits for the host the strip takes no input; a send key pressed
+// again meanwhile is handled afterwards, and must not start a second wait.
+TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsStartsNothing) {
+    host->Write(StandInHostState::DefaultState());
+    Open();
+    Preferences::pModifiers = "return";
+    window->TextArea1()->SetText(QStringLiteral("abc"));
+    window->TextArea1()->moveCursor(QTextCursor::End);
+    RecordingScriptEngine engine;
+    engine.instead = [&](const std::string&) {
+        // The user presses the send key again while the host keeps the strip waiting.
+        QCoreApplication::postEvent(
+            window->TextArea1(),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        return std::optional(platform::ScriptResult{
+            platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
+    };
+    PressReturn();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine.executed, 1) << "the second send key started a second request";
+    EXPECT_EQ(ShownMessage(), QStringLiteral("InDesignから応答がありません"));
+    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
+
+    // Once the strip answers again the send key works as before.
+    engine.instead = nullptr;
+    PressReturn();
+    EXPECT_EQ(host->Read()["contents"], "abc");
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {

@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 
 #include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "app/Window1.h"
+#include "platform/SpecialFolder.h"
+#include "tests/fakes/FileText.h"
+#include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/TempXdgFolders.h"
 
 namespace {
 
@@ -88,5 +93,43 @@ TEST_P(Window1Ending, ShortcutEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseAndQuit, Window1Ending, ::testing::Values(Qt::Key_W, Qt::Key_Q));
+
+// Quit while the strip cannot keep its text: it refuses once, in one message, and the
+// program goes on with the text; once the text can be kept, closing ends the program.
+TEST(Window1Quit, AStripThatCannotKeepItsTextRefusesOnceAndTheProgramStays) {
+    App& app = TheApp();
+    ASSERT_EQ(Window1::Existing(), nullptr);
+    TempXdgFolders xdg;
+    platform::SpecialFolder::SetExecutableFileForTesting(SORVANE_BUNDLE_EXECUTABLE);
+    const std::filesystem::path autosave = xdg.cache / "com.velmora.sorvane" / "AutoSave.txt";
+    WriteText(autosave.parent_path(), "in the way");  // the autosave folder cannot be made
+    MsgBoxRecorder boxes;
+    size_t boxesAfterQuit = 0;
+    bool stayed = false;
+    QTimer::singleShot(100, &app, [&] {
+        Window1* strip = Window1::Existing();
+        if (!strip) return;
+        strip->activateWindow();
+        (void)QTest::qWaitForWindowActive(strip);
+        strip->TextArea1()->setFocus();
+        strip->TextArea1()->SetText(QStringLiteral("残す文"));
+        QTest::keyClick(strip->TextArea1(), Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        boxesAfterQuit = boxes.shown.size();
+        stayed = strip->isVisible() && strip->TextArea1()->Text() == QStringLiteral("残す文");
+        std::filesystem::remove(autosave.parent_path());
+        strip->close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(5000);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(boxesAfterQuit, 1u);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ReadTextIfExists(autosave), "残す文");
+    EXPECT_EQ(Window1::Existing(), nullptr);
+    app.SetAllowAutoQuit(false);
+}
 
 }  // namespace
