@@ -329,11 +329,24 @@ TEST_F(MainRoadTest, OnlyReturnSendsAndTheEventsOwnModifiersDoNotCount) {
     EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\na\n\t"));
 }
 
-TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
+// A failed check, an insertion the host did not carry out, or a host that could not be
+// asked: the strip stays with its text and says in red what went wrong. Only an
+// insertion the host ran closes it.
+TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
+    const platform::ScriptResult timedOut = {
+        platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}};
+    const auto isInsertion = [](const std::string& source) {
+        return source.find("myText") != std::string::npos;
+    };
+    const auto unchanged = [](Json&) {};
     struct Case {
         const char* what;
         std::function<void(Json&)> change;  // nullptr: no host at all
         const char* message;
+        // Gives an answer in place of the stand-in's run of a script, or nullopt.
+        std::function<std::optional<platform::ScriptResult>(const std::string&)> engine = {};
+        bool lockHostFolder = false;  // the host cannot write its state
+        bool noTool = false;          // there is no osascript tool to start
     };
     const Case cases[] = {
         {"no host", nullptr, "起動しているInDesignがありません"},
@@ -344,6 +357,22 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
          "ドキュメントでテキストが選択されていません"},
         {"a frame selected", [](Json& s) { s["selection"] = "rectangle"; },
          "ドキュメントでテキストが選択されていません"},
+        {"the host fails the insertion", [](Json& s) { s["failInsertion"] = true; },
+         "テキストはInDesignに届いていません"},
+        {"the host cannot keep the insertion", unchanged, "テキストはInDesignに届いていません",
+         nullptr, true},
+        {"the insertion gets no answer", unchanged, "InDesignから応答がありません",
+         [&](const std::string& source) {
+             return isInsertion(source) ? std::optional(timedOut) : std::nullopt;
+         }},
+        {"the selection check gets no answer", unchanged, "InDesignから応答がありません",
+         [&](const std::string& source) {
+             return isInsertion(source) ? std::nullopt : std::optional(timedOut);
+         }},
+        {"the document check gets no answer", [](Json& s) { s["answerDelay"] = 120; },
+         "InDesignから応答がありません"},
+        {"the osascript tool cannot start", unchanged, "osascriptを起動できません", nullptr, false,
+         true},
     };
     Open();
     Preferences::pModifiers = "opt";
@@ -358,12 +387,24 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
             host->Remove();
         }
         const std::string before = c.change ? host->Bytes() : std::string();
+        std::optional<UnwritableFolder> locked;
+        if (c.lockHostFolder && !locked.emplace(host->folder()).Usable()) {
+            ADD_FAILURE() << "cannot make " << host->folder() << " unwritable here";
+            continue;
+        }
+        // The stand-in's osascript is found beside the executable; the strip's own
+        // resources were read when it opened.
+        const fs::path executable = platform::SpecialFolder::ExecutableFile();
+        if (c.noTool) platform::SpecialFolder::SetExecutableFileForTesting(xdg.root / "Sorvane");
+        RecordingScriptEngine engine;
+        engine.instead = c.engine;
         window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
         QTextCursor cursor = window->TextArea1()->textCursor();
         cursor.setPosition(2);
         window->TextArea1()->setTextCursor(cursor);
 
         PressReturn();
+        platform::SpecialFolder::SetExecutableFileForTesting(executable);
         EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
                   QColor(Qt::red));
@@ -374,81 +415,6 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
         if (c.change) {
             EXPECT_EQ(host->Bytes(), before) << "the host was changed";
         }
-    }
-}
-
-// A request that the host did not carry out, or could not be asked, keeps the strip
-// and its text and says in red what went wrong; only an insertion the host ran closes.
-TEST_F(MainRoadTest, AnUnfinishedRequestKeepsTheStripAndSaysWhy) {
-    const platform::ScriptResult timedOut = {
-        platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}};
-    const auto isInsertion = [](const std::string& source) {
-        return source.find("myText") != std::string::npos;
-    };
-    struct Case {
-        const char* what;
-        std::function<void(Json&)> change;
-        // Sets the scene once the strip is open; may give an engine's answer instead
-        // of the stand-in's run.
-        std::function<std::optional<platform::ScriptResult>(const std::string&)> engine;
-        bool lockHostFolder;
-        bool noTool;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"the host fails the insertion", [](Json& s) { s["failInsertion"] = true; }, nullptr, false,
-         false, "テキストはInDesignに届いていません"},
-        {"the host cannot keep the insertion", nullptr, nullptr, true, false,
-         "テキストはInDesignに届いていません"},
-        {"the insertion gets no answer", nullptr,
-         [&](const std::string& source) {
-             return isInsertion(source) ? std::optional(timedOut) : std::nullopt;
-         },
-         false, false, "InDesignから応答がありません"},
-        {"the selection check gets no answer", nullptr,
-         [&](const std::string& source) {
-             return isInsertion(source) ? std::nullopt : std::optional(timedOut);
-         },
-         false, false, "InDesignから応答がありません"},
-        {"the document check gets no answer", [](Json& s) { s["answerDelay"] = 120; }, nullptr,
-         false, false, "InDesignから応答がありません"},
-        {"the osascript tool cannot start", nullptr, nullptr, false, true,
-         "osascriptを起動できません"},
-    };
-    Open();
-    Preferences::pModifiers = "opt";
-    HeldKeys held(true, false);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Json state = StandInHostState::DefaultState();
-        if (c.change) c.change(state);
-        host->Write(state);
-        const std::string before = host->Bytes();
-        std::optional<UnwritableFolder> locked;
-        if (c.lockHostFolder) {
-            locked.emplace(host->folder());
-            if (!locked->Usable()) {
-                ADD_FAILURE() << "cannot make " << host->folder() << " unwritable here";
-                continue;
-            }
-        }
-        // The stand-in's osascript is found beside the executable; the strip's own
-        // resources were read when it opened.
-        const fs::path executable = platform::SpecialFolder::ExecutableFile();
-        if (c.noTool) platform::SpecialFolder::SetExecutableFileForTesting(xdg.root / "Sorvane");
-        RecordingScriptEngine engine;
-        engine.instead = c.engine;
-        window->MyPopover1().Close();
-        window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
-
-        PressReturn();
-        platform::SpecialFolder::SetExecutableFileForTesting(executable);
-        EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
-        EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
-                  QColor(Qt::red));
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("一行目\n二行目"));
-        EXPECT_EQ(host->Bytes(), before) << "the host was changed";
     }
 }
 

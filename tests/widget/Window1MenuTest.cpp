@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -18,10 +19,32 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 App& TheApp() {
     App* app = App::Instance();
     if (!app) throw std::logic_error("the widget tests must run on an App");
     return *app;
+}
+
+// The strip the running App opened, active, with its text area focused; nullptr when
+// there is none.
+Window1* FocusedStrip() {
+    Window1* strip = Window1::Existing();
+    if (!strip) return nullptr;
+    strip->activateWindow();
+    (void)QTest::qWaitForWindowActive(strip);
+    strip->TextArea1()->setFocus();
+    return strip;
+}
+
+// App::Run's exit status; -1 when it has not quit within limit.
+int RunTheApp(std::chrono::milliseconds limit) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(limit);
+    return TheApp().Run();
 }
 
 class Window1Menu : public ::testing::Test {
@@ -73,20 +96,13 @@ TEST_P(Window1Ending, ShortcutEndsTheProgram) {
     ASSERT_EQ(Window1::Existing(), nullptr);
     bool typed = false;
     QTimer::singleShot(100, &app, [&] {
-        Window1* strip = Window1::Existing();
+        Window1* strip = FocusedStrip();
         if (!strip) return;
-        strip->activateWindow();
-        (void)QTest::qWaitForWindowActive(strip);
-        strip->TextArea1()->setFocus();
         QTest::keyClicks(strip->TextArea1(), "bye");
         typed = strip->TextArea1()->toPlainText() == "bye";
         QTest::keyClick(strip->TextArea1(), GetParam(), Qt::ControlModifier);
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(3000);
-    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(RunTheApp(3s), 0);
     EXPECT_TRUE(typed);
     EXPECT_EQ(Window1::Existing(), nullptr);
     app.SetAllowAutoQuit(false);
@@ -107,11 +123,8 @@ TEST(Window1Quit, AStripThatCannotKeepItsTextRefusesOnceAndTheProgramStays) {
     size_t boxesAfterQuit = 0;
     bool stayed = false;
     QTimer::singleShot(100, &app, [&] {
-        Window1* strip = Window1::Existing();
+        Window1* strip = FocusedStrip();
         if (!strip) return;
-        strip->activateWindow();
-        (void)QTest::qWaitForWindowActive(strip);
-        strip->TextArea1()->setFocus();
         strip->TextArea1()->SetText(QStringLiteral("残す文"));
         QTest::keyClick(strip->TextArea1(), Qt::Key_Q, Qt::ControlModifier);
         QCoreApplication::processEvents();
@@ -120,11 +133,7 @@ TEST(Window1Quit, AStripThatCannotKeepItsTextRefusesOnceAndTheProgramStays) {
         std::filesystem::remove(autosave.parent_path());
         strip->close();
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(5000);
-    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(RunTheApp(5s), 0);
     EXPECT_EQ(boxesAfterQuit, 1u);
     EXPECT_TRUE(stayed);
     EXPECT_EQ(ReadTextIfExists(autosave), "残す文");
