@@ -428,10 +428,12 @@ TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsStartsNothing) {
     window->TextArea1()->moveCursor(QTextCursor::End);
     RecordingScriptEngine engine;
     engine.instead = [&](const std::string&) {
-        // The user presses the send key again while the host keeps the strip waiting.
-        QCoreApplication::postEvent(
-            window->TextArea1(),
-            new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        // The user presses the send key again while the host keeps the strip waiting
+        // (once: a second request, if one starts, must end for the test to see it).
+        if (engine.executed == 1)
+            QCoreApplication::postEvent(
+                window->TextArea1(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                                   QStringLiteral("\r")));
         return std::optional(platform::ScriptResult{
             platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
     };

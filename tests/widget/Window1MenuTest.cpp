@@ -122,16 +122,23 @@ TEST(Window1Quit, AStripThatCannotKeepItsTextRefusesOnceAndTheProgramStays) {
     MsgBoxRecorder boxes;
     size_t boxesAfterQuit = 0;
     bool stayed = false;
+    // Runs only while the program goes on after the Quit.
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&] {
+        Window1* strip = Window1::Existing();
+        stayed =
+            strip && strip->isVisible() && strip->TextArea1()->Text() == QStringLiteral("残す文");
+        std::filesystem::remove(autosave.parent_path());
+        if (strip) strip->close();
+    });
     QTimer::singleShot(100, &app, [&] {
         Window1* strip = FocusedStrip();
         if (!strip) return;
         strip->TextArea1()->SetText(QStringLiteral("残す文"));
         QTest::keyClick(strip->TextArea1(), Qt::Key_Q, Qt::ControlModifier);
-        QCoreApplication::processEvents();
         boxesAfterQuit = boxes.shown.size();
-        stayed = strip->isVisible() && strip->TextArea1()->Text() == QStringLiteral("残す文");
-        std::filesystem::remove(autosave.parent_path());
-        strip->close();
+        later.start(300);
     });
     EXPECT_EQ(RunTheApp(5s), 0);
     EXPECT_EQ(boxesAfterQuit, 1u);
