@@ -1,6 +1,7 @@
 // The send key and the send request: the typed text goes into InDesign's selection
 // and the strip closes; a check that fails says why and leaves everything as it was.
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 #include "app/Window1.h"
 #include "host/InDesign.h"
@@ -99,18 +100,17 @@ void Window1::Run() {
     // The request waits for the host on this thread, each step at most its time limit,
     // and the strip does not answer meanwhile: nothing (a close, a quit, another
     // request) can come between the checks and the insertion, and the strip can never
-    // close under a request that is still running.
-    sending_ = true;
+    // close under a request that is still running. The mark goes however the request
+    // ends, an exception included.
+    const QScopedValueRollback<bool> underWay(sending_, true);
     const char* failure = Request(text);
     if (!failure) {
         sent_ = true;
         close();
-        sending_ = false;
         return;
     }
     MyPopover1().Show(failure, TextArea1()->viewport(), true, 16);
     // What the user did while the strip waited is handled now, with the request still
     // marked as under way: a send key pressed again meanwhile starts no second wait.
     QCoreApplication::processEvents();
-    sending_ = false;
 }
