@@ -232,7 +232,8 @@ TEST(Send, AHostThatDoesNotAnswerFreesTheStripAtTheTimeLimit) {
     ASSERT_TRUE(shown) << "no message within 40 s";
     EXPECT_LT(took, kHostSleeps / 3);
     ASSERT_TRUE(road.program().Running());
-    EXPECT_NE(e2e::Run({"pgrep", "-P", std::to_string(road.program().Pid())}).status, 0)
+    // pgrep: 1 when no process matches.
+    EXPECT_EQ(e2e::Run({"pgrep", "-P", std::to_string(road.program().Pid())}).status, 1)
         << "the tool the strip started still runs";
 
     e2e::Type(x, "+");
