@@ -1,5 +1,6 @@
 // The send key and the send request: the typed text goes into InDesign's selection
-// and the strip closes; a check that fails says why and leaves everything as it was.
+// and the strip closes; a check that fails, an insertion InDesign did not make or a
+// host that did not answer in time says why and leaves everything as it was.
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 
