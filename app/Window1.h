@@ -136,4 +136,5 @@ class Window1 : public platform::QtWindow {
     bool sent_ = false;           // the text has gone to the host
     bool sending_ = false;        // a send request is under way
     bool savedForClose_ = false;  // this close has already kept the text
+    bool textChanged_ = false;    // the text has been changed since the opening
 };
