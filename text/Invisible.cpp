@@ -184,12 +184,9 @@ bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
-void makeMappingDictionary() {
+bool makeMappingDictionary(MappingFileWrite write) {
     const auto file = getInvisiblesMappingFile();
-    if (!file) {
-        makeDefaultMappingDictionary();
-        return;
-    }
+    if (!file) return makeDefaultMappingDictionary(write);
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     xmlDocPtr document = context ? xmlCtxtReadFile(context, file->c_str(), nullptr,
                                                    XML_PARSE_NOBLANKS | XML_PARSE_NONET |
@@ -198,7 +195,7 @@ void makeMappingDictionary() {
     if (!document) {
         platform::MsgBox("XML error: " + ParserMessage(context));
         xmlFreeParserCtxt(context);
-        return;
+        return false;
     }
     xmlFreeParserCtxt(context);
 
@@ -212,6 +209,7 @@ void makeMappingDictionary() {
         }
     }
     xmlFreeDoc(document);
+    return false;
 }
 
 std::optional<std::filesystem::path> getInvisiblesMappingFile() {
@@ -221,9 +219,9 @@ std::optional<std::filesystem::path> getInvisiblesMappingFile() {
     return file;
 }
 
-void makeDefaultMappingDictionary() {
+bool makeDefaultMappingDictionary(MappingFileWrite write) {
     const std::string& text = DefaultInvisibleCharMapping();
-    if (text.empty()) return;
+    if (text.empty()) return false;
     mappingDic.emplace();
     int64_t key = 0;
     for (std::string_view line : Split(text, '\n')) {
@@ -234,7 +232,17 @@ void makeDefaultMappingDictionary() {
         }
         ++key;
     }
-    saveMappingFile();
+    if (write == MappingFileWrite::Now) {
+        saveMappingFile();
+        return false;
+    }
+    // What writing the file would drop from the table goes now, so that the layout
+    // made from it next is the same as with the file written first.
+    std::erase_if(*mappingDic, [](const auto& item) {
+        const MappingEntry& entry = item.second;
+        return entry[1].empty() || entry[2].empty();
+    });
+    return true;
 }
 
 const std::string& DefaultInvisibleCharMapping() {

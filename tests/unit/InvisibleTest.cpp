@@ -119,13 +119,24 @@ TEST_F(InvisibleFiles, DefaultTextBecomesTableAndUserFile) {
         SCOPED_TRACE(c.name);
         Invisible::ResetForTesting();
         bundle.writeResource("DefaultInvisibleCharMapping.txt", c.text);
-        Invisible::makeMappingDictionary();
+        EXPECT_FALSE(Invisible::makeMappingDictionary());
 
         ASSERT_TRUE(Invisible::mappingDic.has_value());
         EXPECT_EQ(*Invisible::mappingDic, c.table);
 
         const auto bytes = userFileBytes();
         ASSERT_TRUE(bytes.has_value());
+
+        // Leaving the write for later gives the same table at once, and the same file
+        // once written.
+        Invisible::ResetForTesting();
+        fs::remove(userFile());
+        EXPECT_TRUE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
+        EXPECT_FALSE(fs::exists(userFile()));
+        EXPECT_EQ(Invisible::mappingDic, std::optional(c.table));
+        Invisible::saveMappingFile();
+        EXPECT_EQ(userFileBytes(), bytes);
+
         EXPECT_EQ(bytes->rfind("<?xml", 0), 0u) << "no byte-order mark, declaration first";
         const UserMapping written = ParseUserMapping(*bytes);
         EXPECT_EQ(written.rootName, "InvisiblesMapping");
@@ -172,7 +183,8 @@ TEST_F(InvisibleFiles, MissingOrEmptyDefaultTextLeavesNoTableAndNoFile) {
         Invisible::ResetForTesting();
         fs::remove(bundle.resources() / "DefaultInvisibleCharMapping.txt");
         if (emptyFile) bundle.writeResource("DefaultInvisibleCharMapping.txt", "");
-        Invisible::makeMappingDictionary();
+        // No file is due, so none is left for later either.
+        EXPECT_FALSE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
         EXPECT_FALSE(Invisible::mappingDic.has_value());
         EXPECT_FALSE(fs::exists(userFile()));
     }
@@ -330,7 +342,8 @@ TEST_F(InvisibleFiles, BundleMappingFileIsReadByPosition) {
         SCOPED_TRACE(c.name);
         Invisible::ResetForTesting();
         bundle.writeResource("InvisiblesMapping.xml", c.xml);
-        Invisible::makeMappingDictionary();
+        // Nothing to write, now or later.
+        EXPECT_FALSE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
         EXPECT_EQ(Invisible::mappingDic, c.table);
         EXPECT_FALSE(fs::exists(userFile())) << "a bundle file means no per-user file";
     }
