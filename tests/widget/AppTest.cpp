@@ -23,7 +23,9 @@ App& TheApp() {
 
 TEST(App, VersionData) {
     EXPECT_EQ(std::string(App::Version), "1.2.0");
-    EXPECT_EQ(App::MajorVersion * 100 + App::MinorVersion * 10 + App::BugVersion, 120);
+    EXPECT_EQ(App::MajorVersion, 1);
+    EXPECT_EQ(App::MinorVersion, 2);
+    EXPECT_EQ(App::BugVersion, 0);
     EXPECT_EQ(App::NonReleaseVersion, 106);
     EXPECT_EQ(App::StageCode, 0);
     EXPECT_EQ(TheApp().applicationVersion(), "1.2.0");
