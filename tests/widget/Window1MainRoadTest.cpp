@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -55,7 +56,8 @@ class MainRoadTest : public ::testing::Test {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_NE(window->TextArea1()->layoutManager(), nullptr);
-        QTRY_VERIFY(window->TextArea1()->layoutManager()->showInvisibleCharacters());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->TextArea1()->layoutManager()->showInvisibleCharacters(); }));
     }
 
     fs::path MappingFile() const {
@@ -171,10 +173,9 @@ TEST_F(MainRoadTest, OpeningSetsTheFontByNameAndTheGlyphFontAtTheTextsSize) {
 }
 
 // Passes everything on to the installed font provider and notes each file activated.
+// Notes each font file activated and passes everything on to the installed provider.
 class RecordingFontProvider final : public platform::FontProvider {
   public:
-    RecordingFontProvider() = default;
-    ~RecordingFontProvider() override = default;
     int activate(const fs::path& file, bool onlyLocal) override {
         activated.push_back(file.filename().string());
         return next->activate(file, onlyLocal);
@@ -214,6 +215,31 @@ int PinkPixels(const QImage& image) {
     return count;
 }
 
+// Counts the paints of all of a widget that happen while a condition holds (the
+// caret's blinking paints only its own small rectangle).
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget& widget, std::function<bool()> condition)
+        : widget_(widget), condition_(std::move(condition)) {
+        widget.installEventFilter(this);
+    }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && condition_() &&
+            QRegion(widget_.rect())
+                .subtracted(static_cast<QPaintEvent*>(event)->region())
+                .isEmpty())
+            ++count;
+        return false;
+    }
+
+  private:
+    QWidget& widget_;
+    std::function<bool()> condition_;
+};
+
 TEST_F(MainRoadTest, TheMappingFileAndTheGlyphFontWaitForTheFirstFrame) {
     ScopedFontRecorder fonts;
     window = std::make_unique<Window1>();
@@ -228,28 +254,17 @@ TEST_F(MainRoadTest, TheMappingFileAndTheGlyphFontWaitForTheFirstFrame) {
     EXPECT_TRUE(fonts.recorder->activated.empty());
     EXPECT_FALSE(layout->showInvisibleCharacters());
     area.SetText(kTextWithInvisibles);
+    PaintCounter paintsWithMarks(*area.viewport(),
+                                 [&] { return layout->showInvisibleCharacters(); });
 
-    // Count what the view paints once the marks are on: only a paint after the font's
-    // activation draws them.
-    int paintsWithMarks = 0;
-    struct PaintCounter : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) onPaint();
-            return false;
-        }
-    } counter;
-    counter.onPaint = [&] { paintsWithMarks += layout->showInvisibleCharacters(); };
-    area.viewport()->installEventFilter(&counter);
-
-    QTRY_VERIFY(layout->showInvisibleCharacters());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->showInvisibleCharacters(); }));
     EXPECT_TRUE(window->FirstFramePainted());
     EXPECT_TRUE(fs::exists(MappingFile()));
     EXPECT_EQ(fonts.recorder->activated, std::vector<std::string>{"Wispglyph2-R.otf"});
     EXPECT_EQ(layout->font().postScriptName, "Wispglyph2-R");
     EXPECT_EQ(layout->font().pointSize, area.FontSize());
     // The marks of the text already there are drawn without anything else happening.
-    QTRY_VERIFY(paintsWithMarks > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsWithMarks.count > 0; }));
     EXPECT_GT(PinkPixels(area.viewport()->grab().toImage()), 10);
     EXPECT_EQ(area.Text(), kTextWithInvisibles);
 }

@@ -150,7 +150,7 @@ TEST_F(Window1Test, MarksAreInThePinkOfTheAppearanceAndFollowAChange) {
         ASSERT_NE(layout, nullptr);
         EXPECT_EQ(layout->textColor(),
                   darkAtOpening ? platform::kSystemPinkDark : platform::kSystemPink);
-        QTRY_VERIFY(layout->showInvisibleCharacters());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layout->showInvisibleCharacters(); }));
         window->TextArea1()->SetText(QStringLiteral("\u3000\u3000\t\u3000"));
         for (bool dark : {darkAtOpening, !darkAtOpening, darkAtOpening}) {
             SCOPED_TRACE(dark ? "dark" : "light");
