@@ -232,17 +232,9 @@ bool makeDefaultMappingDictionary(MappingFileWrite write) {
         }
         ++key;
     }
-    if (write == MappingFileWrite::Now) {
-        saveMappingFile();
-        return false;
-    }
-    // What writing the file would drop from the table goes now, so that the layout
-    // made from it next is the same as with the file written first.
-    std::erase_if(*mappingDic, [](const auto& item) {
-        const MappingEntry& entry = item.second;
-        return entry[1].empty() || entry[2].empty();
-    });
-    return true;
+    if (write == MappingFileWrite::Later) return true;
+    saveMappingFile();
+    return false;
 }
 
 const std::string& DefaultInvisibleCharMapping() {

@@ -35,8 +35,9 @@ extern std::vector<std::string> useInvisibleChar;
 
 // When a load from the default text writes the per-user mapping file: before it
 // returns, or later, by the caller (saveMappingFile). The window needs the table to
-// open, not its copy on disk, and writes that once it is on screen. Either way the
-// table ends the same: the entries the file leaves out are dropped at once.
+// open, not its copy on disk, and writes that once it is on screen. Until the write,
+// the table still holds the entries without a codepoint or sub that the write drops;
+// they give no substitution in a layout made meanwhile.
 enum class MappingFileWrite { Now, Later };
 
 // Loads the table from the bundle mapping file, else from the default text. A bundle

@@ -111,6 +111,7 @@ TEST_F(InvisibleFiles, DefaultTextBecomesTableAndUserFile) {
         {"empty codepoint or sub is dropped, the rest keep their keys",
          "1\t\tE000\tx\n1\t9\t\ty\n1\t20\tE003\tz",
          {{2, {"1", "20", "E003", "z"}}}},
+        {"no entry has both a codepoint and a sub: an empty root", "1\t\tE000\ta\n1\t9\t\tb", {}},
         {"fields are kept exactly, markup characters and all",
          " 1\t 9 \te000\t<&> \"quoted\" 全角スペース",
          {{0, {" 1", " 9 ", "e000", "<&> \"quoted\" 全角スペース"}}}},
@@ -127,15 +128,17 @@ TEST_F(InvisibleFiles, DefaultTextBecomesTableAndUserFile) {
         const auto bytes = userFileBytes();
         ASSERT_TRUE(bytes.has_value());
 
-        // Leaving the write for later gives the same table at once, and the same file
-        // once written.
+        // Leaving the write for later gives a layout with the same substitutions at
+        // once, and the same file and table once written.
+        const auto substitutions = Invisible::makeNewNSLayoutManager()->invisibleCharMappings();
         Invisible::ResetForTesting();
         fs::remove(userFile());
         EXPECT_TRUE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
         EXPECT_FALSE(fs::exists(userFile()));
-        EXPECT_EQ(Invisible::mappingDic, std::optional(c.table));
+        EXPECT_EQ(Invisible::makeNewNSLayoutManager()->invisibleCharMappings(), substitutions);
         Invisible::saveMappingFile();
         EXPECT_EQ(userFileBytes(), bytes);
+        EXPECT_EQ(Invisible::mappingDic, std::optional(c.table));
 
         EXPECT_EQ(bytes->rfind("<?xml", 0), 0u) << "no byte-order mark, declaration first";
         const UserMapping written = ParseUserMapping(*bytes);
