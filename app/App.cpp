@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/General.h"
 #include "app/MainMenuBar.h"
 #include "app/Window1.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindow.h"
 #include "platform/qt/Translations.h"
+#include "settings/AutoSave.h"
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QString::fromLatin1(Version));
@@ -67,6 +70,8 @@ void App::ShowAbout() {
 }
 
 int App::Run() {
+    int status = 0;
+    if (!ClaimInstance(status)) return status;
     QTimer::singleShot(0, this, [this] { Event_Opening(); });
     QTimer::singleShot(0, this, [this] {
         try {
@@ -78,9 +83,54 @@ int App::Run() {
             throw;
         }
     });
-    const int status = exec();
+    status = exec();
     delete Window1::Existing();
+    // Every file of the closing has been written: the next start may have the folder.
+    instance_.reset();
     return status;
+}
+
+// The claim is made in the folder of the autosave file, the text a second strip would
+// overwrite; the preferences are written at the same closing. A first start only takes
+// a lock and opens a socket here; it never waits.
+bool App::ClaimInstance(int& status) {
+    std::filesystem::path folder;
+    try {
+        folder = AutoSave::MakeSaveFileFolderItem().parent_path();
+    } catch (const platform::IOException& error) {
+        // The autosave cannot be written either; the window reports that when it opens.
+        std::fprintf(stderr, "Sorvane: not guarded against a second start: %s\n", error.what());
+        return true;
+    }
+    instance_ = platform::NewSingleInstance();
+    using Start = platform::SingleInstance::Start;
+    const Start start = instance_->Claim(
+        folder,
+        [this] {
+            if (!HasOpenWindow()) return false;
+            General::BringFrontmostMe();
+            return true;
+        },
+        kInstanceAnswerLimit);
+    const std::string problem = instance_->Problem();
+    switch (start) {
+        case Start::HandedOver:
+            status = 0;
+            return false;
+        case Start::NoAnswer:
+            std::fprintf(stderr, "Sorvane: %s\n", problem.c_str());
+            platform::MsgBox(kInstanceNotAnswering);
+            status = 1;
+            return false;
+        case Start::Unguarded:
+        case Start::First:
+            if (!problem.empty()) {
+                std::fprintf(stderr, "Sorvane: not guarded against a second start: %s\n",
+                             problem.c_str());
+            }
+            return true;
+    }
+    return true;
 }
 
 void App::WatchWindow(platform::QtWindow* window) {
@@ -95,10 +145,14 @@ void App::QuitIfNoWindowLeft() {
         quitWaitsForError_ = true;
         return;
     }
+    if (!HasOpenWindow()) quit();
+}
+
+bool App::HasOpenWindow() const {
     for (QWidget* widget : topLevelWidgets()) {
-        if (widget->isVisible() && qobject_cast<platform::QtWindow*>(widget)) return;
+        if (widget->isVisible() && qobject_cast<platform::QtWindow*>(widget)) return true;
     }
-    quit();
+    return false;
 }
 
 std::string App::ExceptionMessage(const std::string& what) {

@@ -2,10 +2,12 @@
 // The application object: version data, the quit-on-last-window setting, the About
 // panel and the one place where an exception that leaves an event handler ends up.
 #include <QApplication>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/MenuItem.h"
+#include "platform/SingleInstance.h"
 
 namespace platform {
 class QtWindow;
@@ -42,9 +44,18 @@ class App : public QApplication {
     // The About panel: name, version and copyright. Returns at once.
     void ShowAbout();
 
-    // Start-up after the object exists: the Opening event and the late start-up step
-    // (the default window) are queued, then the event loop runs. Returns its exit code.
+    // Start-up after the object exists: when another instance of the program already
+    // runs for this user, it is brought to the front and Run returns 0 at once.
+    // Otherwise the Opening event and the late start-up step (the default window) are
+    // queued, then the event loop runs. Returns its exit code.
     int Run();
+
+    // How long a second start waits for the running instance to come to the front.
+    static constexpr std::chrono::milliseconds kInstanceAnswerLimit{5000};
+    // Shown by a second start when the running instance does not answer in time.
+    static constexpr const char* kInstanceNotAnswering =
+        "Sorvaneはすでに起動していますが、応答がありません。"
+        "入力中のテキストを守るため、新しいウインドウは開きません。";
 
     // A window of the program whose closing may end it.
     void WatchWindow(platform::QtWindow* window);
@@ -62,8 +73,12 @@ class App : public QApplication {
   private:
     void ReportException(const std::string& what);
     void QuitIfNoWindowLeft();
+    bool HasOpenWindow() const;
+    // Claims the single instance; false when this process is to end with status.
+    bool ClaimInstance(int& status);
 
     bool allowAutoQuit_ = false;
     bool errorQueued_ = false;
     bool quitWaitsForError_ = false;
+    std::unique_ptr<platform::SingleInstance> instance_;
 };

@@ -62,9 +62,10 @@ void Window1::Layout() {
     SetMenuBar(GetMainMenuBar());
     // The window takes performClose: from the menu's Close item.
     platform::qt::AttachWindowResponder(*this);
-    resize(600, 38);
-    setMinimumSize(200, 38);
-    setMaximumSize(32000, 32000);
+    SetWidth(600);
+    SetHeight(38);
+    SetMinimumSize(200, 38);
+    SetMaximumSize(32000, 32000);
     // Type 7: a floating tool window, which on macOS takes typing without activating
     // the program. X11 has no such window; there it is activated when clicked.
     SetWindowType(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -99,6 +100,7 @@ void Window1::CreateControls0() {
     textArea1_->setPlaceholderText(QString());
     textArea1_->setToolTip(QString());
     textArea1_->SetHideSelection(true);
+    textArea1_->SetLineSpacing(1.5);
     textArea1_->Opening = [this](platform::DesktopTextArea& area) { TextArea1_Opening(area); };
     textArea1_->ConstructContextualMenu = [this](platform::DesktopTextArea& area,
                                                  platform::DesktopMenuItem& base, int x, int y) {
@@ -129,6 +131,9 @@ void Window1::CreateControls0() {
 void Window1::TextArea1_Opening(platform::DesktopTextArea& area) {
     area.SetText(QStringLiteral("あ"));
     area.SetText(QString());
+    textChanged_ = false;  // the user has not changed anything yet
+    // A line is as high as its font's ascent and descent, without the font's leading.
+    area.SetUsesFontLeading(false);
     // The text view does no automatic substitution, correction or detection of its own
     // and keeps plain text only. What is left is the letter shaping: no kerning and
     // no ligatures. A letter spacing of exactly 100 % changes no advance but makes the

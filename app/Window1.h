@@ -138,4 +138,5 @@ class Window1 : public platform::QtWindow {
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool sent_ = false;           // the text has gone to the host
     bool savedForClose_ = false;  // this close has already kept the text
+    bool textChanged_ = false;    // the text has been changed since the opening
 };

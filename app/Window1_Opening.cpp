@@ -4,13 +4,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <cmath>
+#include <QTextDocument>
 
 #include "app/General.h"
 #include "app/Window1.h"
 #include "geometry/WindowEx.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Appearance.h"
 #include "settings/AutoSave.h"
@@ -32,12 +33,18 @@ void Window1::InstallMainRoadHandlers() {
     textArea1_->KeyDown = [this](platform::DesktopTextArea& area, const QString& key) {
         return TextArea1_KeyDown(area, key);
     };
+    // The text starts empty, so any change of it shows as a text that is not empty;
+    // one the user clears again has still been changed.
+    connect(textArea1_->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!textArea1_->document()->isEmpty()) textChanged_ = true;
+    });
 }
 
 void Window1::Event_Opening() {
     WindowEx::SetFullHeight(*this);
     WindowEx::HideAllButton(*this);
     Preferences::Raed(*this);
+    AutoSave::RemoveStaleCopies();
     const std::vector<int64_t> ltwh = Preferences::pWindowLTWH;
     if (ltwh.size() == 4) {
         SetLeft(ltwh[0]);
@@ -81,12 +88,21 @@ void Window1::ShowInvisibleCharacters(platform::DesktopTextArea& area) {
 
 void Window1::Event_Closing() {
     Preferences::pWindowLTWH = {Left(), Top(), Width(), Height()};
-    Preferences::pFontSize = static_cast<int64_t>(std::trunc(TextArea1()->FontSize()));
+    Preferences::pFontSize = platform::TruncateToInt64(TextArea1()->FontSize());
     Preferences::pFontName = TextArea1()->FontName();
-    Preferences::Save();
+    // The closing goes on: the settings are lost, the text is not.
+    try {
+        Preferences::Save();
+    } catch (const platform::IOException& error) {
+        platform::MsgBox(std::string("環境設定を保存できませんでした。") + platform::kEndOfLine +
+                         error.what());
+    }
 }
 
 void Window1::TextArea1_Closing(platform::DesktopTextArea& area) {
+    // A strip closed without its text ever being changed has nothing to keep, and the
+    // previous strip's text stays in the file for the settings menu to load.
+    if (!textChanged_) return;
     AutoSave::Save(area.Text().toStdString());
 }
 
@@ -97,7 +113,8 @@ void Window1::closeEvent(QCloseEvent* event) {
     }
     // The text is kept before the window goes, so that a text that cannot be kept
     // keeps its window instead: closing would lose it. After a send the host has it,
-    // and the window closes all the same.
+    // and the window closes all the same. What is being composed belongs to the text.
+    TextArea1()->CommitComposition();
     try {
         TextArea1_Closing(*TextArea1());
     } catch (const platform::IOException& error) {

@@ -1,11 +1,12 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <random>
 #include <sstream>
 
@@ -14,60 +15,167 @@ namespace platform {
 IOException::IOException(const Path& path, const std::string& reason)
     : std::runtime_error(path.string() + ": " + reason), path_(path) {}
 
-std::optional<std::string> ReadFile(const Path& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw IOException(path, std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw IOException(path, "read failed");
-    return bytes.str();
-}
-
 namespace {
 
-Path TemporarySibling(const Path& path) {
-    std::random_device seed;
-    std::ostringstream name;
-    name << "." << path.filename().string() << ".tmp-" << std::hex << seed() << seed();
-    return path.parent_path() / name.str();
+constexpr const char* kNotRegular = "not a regular file";
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so that a failing close can be reported; errno tells why.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(const Path& path, int error) {
+    throw IOException(path, std::strerror(error));
 }
 
-void WriteAll(int fd, std::string_view bytes, const Path& path) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+std::string ReadAll(int fd, const Path& path, off_t sizeHint) {
+    std::string bytes;
+    if (sizeHint > 0) bytes.reserve(static_cast<size_t>(sizeHint));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
             if (errno == EINTR) continue;
-            throw IOException(path, std::strerror(errno));
+            Fail(path, errno);
         }
-        bytes.remove_prefix(static_cast<size_t>(written));
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(got));
     }
 }
 
 }  // namespace
 
+std::optional<std::string> ReadFile(const Path& path) {
+    // The kind is checked before opening, so that no device is ever opened (opening
+    // one can have effects of its own), and again on the open file, in case the path
+    // changed in between. O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        Fail(path, errno);
+    }
+    if (!S_ISREG(info.st_mode)) throw IOException(path, kNotRegular);
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        Fail(path, errno);
+    }
+    if (::fstat(fd.get(), &info) != 0) Fail(path, errno);
+    if (!S_ISREG(info.st_mode)) throw IOException(path, kNotRegular);
+    return ReadAll(fd.get(), path, info.st_size);
+}
+
+namespace {
+
+std::string TemporaryPrefix(const Path& file) {
+    return "." + file.filename().string() + ".tmp-";
+}
+
+Path TemporarySibling(const Path& file) {
+    std::random_device seed;
+    std::ostringstream name;
+    name << TemporaryPrefix(file) << std::hex << seed() << seed();
+    return file.parent_path() / name.str();
+}
+
+// The file a write or a delete of path acts on. A symbolic link is followed to the file
+// it names, so that the link stays a link, also when that file is not there (a deleted
+// one comes back in its place) as long as its folder is. A link to anything else (a
+// FIFO, a device, a folder), into no folder or in a loop is replaced itself: nothing is
+// ever written beside a device.
+Path LinkedFile(const Path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    Path file = path;
+    for (int hops = 0; fs::is_symlink(file, error); ++hops) {
+        if (hops == 40) return path;
+        const Path next = fs::read_symlink(file, error);
+        if (error) return path;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    if (file == path) return path;
+    const fs::file_status status = fs::status(file, error);
+    if (fs::is_regular_file(status)) return file;
+    if (fs::exists(status)) return path;
+    return fs::is_directory(file.parent_path(), error) ? file : path;
+}
+
+void WriteAll(int fd, std::string_view bytes, const Path& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            Fail(path, errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+// Makes a finished rename durable. A file system that cannot sync folders (EINVAL)
+// has nothing to flush; a folder that cannot be opened for reading is left unsynced.
+void SyncFolder(const Path& folder, const Path& path) {
+    Descriptor fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return;
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) Fail(path, errno);
+}
+
+}  // namespace
+
 void WriteFileAtomically(const Path& path, std::string_view bytes) {
-    const Path temporary = TemporarySibling(path);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw IOException(path, std::strerror(errno));
+    const Path target = LinkedFile(path);
+    struct stat existing {};
+    const bool replacing = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const Path temporary = TemporarySibling(target);
+    // Private while it holds a partial copy; it gets the old file's bits before the
+    // rename (a new file gets 0644 less the umask, as any new file).
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         replacing ? 0600 : 0644));
+    if (fd.get() < 0) Fail(path, errno);
     try {
-        WriteAll(fd, bytes, path);
-        if (::fsync(fd) != 0) throw IOException(path, std::strerror(errno));
+        WriteAll(fd.get(), bytes, path);
+        if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) Fail(path, errno);
+        if (::fsync(fd.get()) != 0) Fail(path, errno);
+        if (!fd.Close()) Fail(path, errno);
+        if (::rename(temporary.c_str(), target.c_str()) != 0) Fail(path, errno);
     } catch (...) {
-        ::close(fd);
         ::unlink(temporary.c_str());
         throw;
     }
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        throw IOException(path, std::strerror(saved));
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        throw IOException(path, std::strerror(saved));
+    SyncFolder(target.parent_path(), path);
+}
+
+void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age) {
+    const Path target = LinkedFile(path);
+    const std::string prefix = TemporaryPrefix(target);
+    const Path folder = target.parent_path().empty() ? Path(".") : target.parent_path();
+    const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat info {};
+        // lstat: a link named like one of ours is not ours, and is not followed.
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (info.st_mtime > before) continue;
+        ::unlink(it->path().c_str());
     }
 }
 
@@ -79,7 +187,7 @@ bool CreateFolder(const Path& path) {
 
 bool DeleteFile(const Path& path) {
     std::error_code error;
-    bool removed = std::filesystem::remove(path, error);
+    bool removed = std::filesystem::remove(LinkedFile(path), error);
     if (error) throw IOException(path, error.message());
     return removed;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Whole-file reading and writing. Every write replaces its file atomically: the
-// bytes go to a temporary file beside it, are flushed to disk and then renamed over
-// the old file, so a crash or a full disk never leaves a truncated file in its place.
+// Whole-file reading and writing. Only regular files are read: a FIFO or a device at
+// one of the program's paths would block the read or never end. Every write replaces
+// its file atomically: the bytes go to a temporary file beside it, are flushed to disk
+// and then renamed over the old file, so a crash or a full disk never leaves a
+// truncated file in its place.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -14,25 +17,41 @@ using Path = std::filesystem::path;
 
 // A failed file operation; what() names the file and the system's reason.
 class IOException : public std::runtime_error {
-public:
+  public:
     IOException(const Path& path, const std::string& reason);
     const Path& path() const { return path_; }
 
-private:
+  private:
     Path path_;
 };
 
-// The whole file as bytes; nullopt when there is no such file. A file that exists
-// but cannot be read raises IOException.
+// The whole file as bytes; nullopt when there is no such file. Anything but a regular
+// file at path (a FIFO, a device, a folder, or a link to one of them), and a file
+// that cannot be read, raises IOException; nothing here waits for a writer.
 std::optional<std::string> ReadFile(const Path& path);
 
-// Replaces path with bytes (creating it when missing). Raises IOException.
+// Replaces path with bytes (creating it when missing). A symbolic link stays a link:
+// the file it names is replaced or created (unless the link names a FIFO, a device or
+// a folder: then the link itself is replaced). A replaced file keeps its permission
+// bits. The folder is synced after the rename, so the new name survives a power
+// failure. A failed write removes its temporary file. Raises IOException.
 void WriteFileAtomically(const Path& path, std::string_view bytes);
+
+// A temporary file of a write that was killed before it finished, younger than this,
+// may still be another process's write in progress and is left alone. Writing these
+// small files takes milliseconds.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{5 * 60};
+
+// Removes the temporary files that killed writes of path left beside it (they hold a
+// partial copy of its content) once they are older than age. Never raises.
+void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age = kStaleTemporaryAge);
 
 // Creates the folder and any missing parents; false when it could not. Never raises.
 bool CreateFolder(const Path& path);
 
-// Deletes a file. False when there was no file; raises IOException when it could not.
+// Deletes a file; for a symbolic link, the file it names, so that a later write puts
+// the file back under the link. False when there was no file; raises IOException when
+// it could not.
 bool DeleteFile(const Path& path);
 
 }  // namespace platform

@@ -16,4 +16,15 @@ inline int64_t TruncateToInt64(double value) {
     return static_cast<int64_t>(value);
 }
 
+// value narrowed to an int that lies within [-limit, limit]: a value beyond saturates
+// at the nearer end instead of wrapping (4294967396 would otherwise become 100).
+inline int SaturateToInt(int64_t value, int limit = std::numeric_limits<int>::max()) {
+    if (value > limit) return limit;
+    if (value < -static_cast<int64_t>(limit)) return -limit;
+    return static_cast<int>(value);
+}
+inline int SaturateToInt(double value, int limit = std::numeric_limits<int>::max()) {
+    return SaturateToInt(TruncateToInt64(value), limit);
+}
+
 }  // namespace platform

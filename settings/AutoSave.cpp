@@ -33,6 +33,14 @@ void Save(const std::string& text) {
     platform::WriteFileAtomically(file, text);
 }
 
+void RemoveStaleCopies() {
+    try {
+        platform::RemoveStaleTemporaries(MakeSaveFileFolderItem());
+    } catch (const platform::IOException&) {
+        // No folder, so nothing was left in it; the next save reports the folder.
+    }
+}
+
 std::string Read() {
     const std::filesystem::path file = MakeSaveFileFolderItem();
     return platform::ReadFile(file).value_or("");

@@ -19,8 +19,12 @@ std::filesystem::path MakeSaveFileFolderItem();
 // file and the reason: the caller must tell the user that the text was not kept.
 void Save(const std::string& text);
 
+// Removes the partial copies of the text that writes killed midway left beside the
+// file (older ones only: see platform::RemoveStaleTemporaries). Never raises.
+void RemoveStaleCopies();
+
 // The whole text of the file; "" when there is none. Raises platform::IOException
-// when the file exists but cannot be read.
+// when the file exists but cannot be read or is not a regular file.
 std::string Read();
 
 }  // namespace AutoSave

@@ -104,7 +104,7 @@ void Save() {
     Prefs->Set(kFontName, pFontName);
     Prefs->Set(kIsUseOldMethod, pIsUseOldMethod);
     Prefs->Set(kModifiers, pModifiers);
-    Prefs->Save();
+    Prefs->Write();
 }
 
 void SetDefault(platform::DesktopWindow& window) {

@@ -50,7 +50,8 @@ void Initialize(const std::string& appName);
 void Raed(platform::DesktopWindow& window);
 
 // Writes the five settings into the store and the store to its file. A failed
-// write is not reported (the next start finds the old file). Nothing happens
+// write raises platform::IOException naming the file and the reason, for the
+// closing to tell the user (the next start finds the old file). Nothing happens
 // before Raed.
 void Save();
 

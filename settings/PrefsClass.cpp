@@ -120,6 +120,7 @@ bool PrefsClass::Load() {
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) platform::CreateFolder(folder);
     mPrefsFile = File();
+    platform::RemoveStaleTemporaries(*mPrefsFile);
 
     const std::optional<std::string> bytes = platform::ReadFile(*mPrefsFile);
     if (!bytes) return false;
@@ -144,13 +145,16 @@ bool PrefsClass::Load() {
 }
 
 bool PrefsClass::Save() {
-    if (!mPrefsFile) return false;
-    const std::string text = mPrefs.dump(2, ' ', false, kReplaceInvalidUtf8);
     try {
-        platform::WriteFileAtomically(*mPrefsFile, text);
+        return Write();
     } catch (const platform::IOException&) {
         return false;
     }
+}
+
+bool PrefsClass::Write() {
+    if (!mPrefsFile) return false;
+    platform::WriteFileAtomically(*mPrefsFile, mPrefs.dump(2, ' ', false, kReplaceInvalidUtf8));
     return true;
 }
 

@@ -45,11 +45,11 @@ class PrefsClass {
     // The member key. Raises PreferenceNotFoundException when there is none.
     Value Get(const std::string& key) const;
 
-    // Creates the folder when missing, locates the file and reads it. True when a
-    // file was read and holds a JSON object (blank text counts as an empty one);
-    // false when there is no file or its text is not such an object, in which case
-    // the values held so far stay. A file that exists but cannot be read raises
-    // platform::IOException.
+    // Creates the folder when missing, locates the file, removes what killed writes of
+    // it left behind, and reads it. True when a file was read and holds a JSON object
+    // (blank text counts as an empty one); false when there is no file or its text is
+    // not such an object, in which case the values held so far stay. A file that exists
+    // but cannot be read, or is not a regular file, raises platform::IOException.
     bool Load();
 
     // Property-style access: reading forwards to Get, assigning to Set.
@@ -73,6 +73,9 @@ class PrefsClass {
     // was located yet (neither Load nor Remove ran) or the write failed; the old file
     // then stays as it was.
     bool Save();
+    // Save for a caller that tells the user why: false when no file was located yet,
+    // and a failed write raises platform::IOException naming the file and the reason.
+    bool Write();
 
     // Sets or replaces the member key in memory.
     void Set(const std::string& key, const Value& value);

@@ -187,11 +187,22 @@ bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
 bool makeMappingDictionary(MappingFileWrite write) {
     const auto file = getInvisiblesMappingFile();
     if (!file) return makeDefaultMappingDictionary(write);
+    // Read through the file layer, which reads regular files only: a FIFO or a device
+    // in the file's place is reported like any file that cannot be read.
+    std::string bytes;
+    try {
+        bytes = platform::ReadFile(*file).value_or("");
+    } catch (const platform::IOException& error) {
+        platform::MsgBox(std::string("XML error: ") + error.what());
+        return false;
+    }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
-    xmlDocPtr document = context ? xmlCtxtReadFile(context, file->c_str(), nullptr,
-                                                   XML_PARSE_NOBLANKS | XML_PARSE_NONET |
-                                                       XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
-                                 : nullptr;
+    xmlDocPtr document =
+        context
+            ? xmlCtxtReadMemory(
+                  context, bytes.data(), static_cast<int>(bytes.size()), file->c_str(), nullptr,
+                  XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+            : nullptr;
     if (!document) {
         platform::MsgBox("XML error: " + ParserMessage(context));
         xmlFreeParserCtxt(context);
@@ -256,6 +267,7 @@ void saveMappingFile() {
     const auto file = makeXMLFileFolderItem();
     if (!file) return;
     const std::string text = removeXMLPrefixDeclaration(makeMappingXML());
+    platform::RemoveStaleTemporaries(*file);
     try {
         // Written at every start: a file that already holds these bytes is left alone
         // rather than flushed to disk again.

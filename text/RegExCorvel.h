@@ -15,8 +15,7 @@ extern std::unique_ptr<platform::RegEx> reg;
 
 // True when pattern matches in source at or after start (characters from 0). An
 // invalid pattern shows "RegEx error: " and the engine's message, then gives false.
-bool Mach(const std::string& source, const std::string& pattern, int64_t start,
-          bool caseSensitive);
+bool Mach(const std::string& source, const std::string& pattern, int64_t start, bool caseSensitive);
 
 // source with its first match of pattern (searched from start) replaced; "\1" in
 // replacement stands for the first group. A bare "^", "$" or "\b" pattern is refused

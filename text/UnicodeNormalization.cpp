@@ -4,14 +4,19 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 #include <uuid/uuid.h>
 
+#include <array>
+#include <bit>
 #include <climits>
-#include <memory>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/RegEx.h"
+#include "text/ByteBlocks.h"
 
 namespace UnicodeNormalization {
 namespace {
@@ -44,17 +49,23 @@ void CheckLength(const std::string& text) {
     }
 }
 
-// Ill-formed UTF-8 comes through unchanged: the normaliser copies such bytes as they are
-// and composes nothing across them.
+// Appends the normalised bytes to sink. Ill-formed UTF-8 comes through unchanged: the
+// normaliser copies such bytes as they are and composes nothing across them.
+void AppendNormalized(const icu::Normalizer2& normalizer, const char* bytes, size_t length,
+                      icu::ByteSink& sink) {
+    if (length == 0) return;
+    UErrorCode status = U_ZERO_ERROR;
+    normalizer.normalizeUTF8(0, icu::StringPiece(bytes, static_cast<int32_t>(length)), sink,
+                             nullptr, status);
+    ThrowIfFailed(status, "normalisation failed");
+}
+
 std::string Normalize(const icu::Normalizer2& normalizer, const std::string& text) {
     CheckLength(text);
     std::string out;
     out.reserve(text.size());
     icu::StringByteSink<std::string> sink(&out);
-    UErrorCode status = U_ZERO_ERROR;
-    normalizer.normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
-                             sink, nullptr, status);
-    ThrowIfFailed(status, "normalisation failed");
+    AppendNormalized(normalizer, text.data(), text.size(), sink);
     return out;
 }
 
@@ -65,37 +76,116 @@ const icu::Normalizer2& Instance(const icu::Normalizer2* (*get)(UErrorCode&)) {
     return *normalizer;
 }
 
-// NFC over everything but the protected characters: the normaliser sees each run between
-// them on its own and copies the protected characters through untouched. This is the
-// effect of masking each protected character by a placeholder that nothing composes
-// with, without the placeholders and in one pass over the text.
-class SafeNFC {
+// The protected characters, found in UTF-8 text. Japanese text is mostly characters
+// whose first byte no protected character has, so the text is scanned a block at a time
+// for the first bytes that protected characters do have (CD-CE, E0-E2 and EF-F0); where
+// one stands, the next byte tells most other characters apart (the full-width forms
+// after EF, for one), and only what is left is decoded and looked up.
+class ProtectedCharacters {
   public:
-    SafeNFC() {
+    ProtectedCharacters() {
         UErrorCode status = U_ZERO_ERROR;
         const std::string_view pattern = ProtectedCharacterClass;
-        normalized_.applyPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(
-                                     pattern.data(), static_cast<int32_t>(pattern.size()))),
-                                 status);
+        set_.applyPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                              pattern.data(), static_cast<int32_t>(pattern.size()))),
+                          status);
         ThrowIfFailed(status, "protected character class");
-        normalized_.complement().freeze();
-        filtered_ = std::make_unique<icu::FilteredNormalizer2>(
-            Instance(icu::Normalizer2::getNFCInstance), normalized_);
+        set_.freeze();
+        MarkFirstTwoBytes();
     }
-    const icu::Normalizer2& Get() const { return *filtered_; }
+
+    // Where the first protected character at or after from begins, with its length in
+    // bytes; npos when there is none. Ill-formed bytes are never protected.
+    size_t Find(const char* s, size_t n, size_t from, int32_t& length) const {
+        using ByteBlocks::Block;
+        size_t p = from;
+        for (; p + ByteBlocks::kBlock <= n; p += ByteBlocks::kBlock) {
+            const Block block = ByteBlocks::LoadBlock(s + p);
+            const Block leads = reinterpret_cast<Block>(static_cast<Block>(block - 0xCD) < 2) |
+                                reinterpret_cast<Block>(static_cast<Block>(block - 0xE0) < 3) |
+                                reinterpret_cast<Block>(static_cast<Block>(block - 0xEF) < 2);
+            if (!ByteBlocks::Any(leads)) continue;
+            for (unsigned lanes = ByteBlocks::LaneMask(leads); lanes != 0; lanes &= lanes - 1) {
+                const size_t at = p + static_cast<size_t>(std::countr_zero(lanes));
+                if (StartsLikeOne(s, n, at) && IsAt(s, n, at, length)) return at;
+            }
+        }
+        for (; p < n; ++p) {
+            if (StartsLikeOne(s, n, p) && IsAt(s, n, p, length)) return p;
+        }
+        return std::string::npos;
+    }
 
   private:
-    icu::UnicodeSet normalized_;
-    std::unique_ptr<icu::FilteredNormalizer2> filtered_;
+    static size_t Pair(unsigned char first, unsigned char second) {
+        return size_t{first} << 8 | second;
+    }
+
+    // Whether the two bytes at p are those a protected character begins with.
+    bool StartsLikeOne(const char* s, size_t n, size_t p) const {
+        return p + 1 < n && firstTwo_[Pair(static_cast<unsigned char>(s[p]),
+                                           static_cast<unsigned char>(s[p + 1]))];
+    }
+
+    bool IsAt(const char* s, size_t n, size_t p, int32_t& length) const {
+        auto i = static_cast<int32_t>(p);
+        UChar32 c;
+        U8_NEXT(s, i, static_cast<int32_t>(n), c);
+        length = i - static_cast<int32_t>(p);
+        return c >= 0 && set_.contains(c);
+    }
+
+    // The first two bytes of every protected character (all take two bytes or more). The
+    // scan's first bytes are checked against them: a class with another first byte
+    // would otherwise go unseen.
+    void MarkFirstTwoBytes() {
+        for (int32_t r = 0; r < set_.getRangeCount(); ++r) {
+            for (UChar32 c = set_.getRangeStart(r); c <= set_.getRangeEnd(r); ++c) {
+                uint8_t bytes[U8_MAX_LENGTH] = {};
+                int32_t length = 0;
+                U8_APPEND_UNSAFE(bytes, length, c);
+                const bool scanned = (bytes[0] >= 0xCD && bytes[0] <= 0xCE) ||
+                                     (bytes[0] >= 0xE0 && bytes[0] <= 0xE2) ||
+                                     (bytes[0] >= 0xEF && bytes[0] <= 0xF0);
+                if (length < 2 || !scanned) {
+                    throw std::logic_error("protected character outside the scanned first bytes");
+                }
+                firstTwo_[Pair(bytes[0], bytes[1])] = true;
+            }
+        }
+    }
+
+    icu::UnicodeSet set_;
+    std::vector<bool> firstTwo_ = std::vector<bool>(1 << 16);
 };
 
 }  // namespace
 
+// NFC over everything but the protected characters: the normaliser sees each run between
+// them on its own, and they are copied through untouched. This is the effect of masking
+// each protected character by a placeholder that nothing composes with, without the
+// placeholders and in one pass over the text.
 std::string NFC_Safety(const std::string& text) {
     if (text.empty()) return "";
     if (IsWordOnly(text)) return text;
-    static const SafeNFC safe;
-    return Normalize(safe.Get(), text);
+    CheckLength(text);
+    static const ProtectedCharacters protectedCharacters;
+    const icu::Normalizer2& nfc = Instance(icu::Normalizer2::getNFCInstance);
+    std::string out;
+    out.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&out);
+    const char* s = text.data();
+    const size_t n = text.size();
+    size_t run = 0;
+    int32_t length = 0;
+    for (size_t p = protectedCharacters.Find(s, n, 0, length); p != std::string::npos;
+         p = protectedCharacters.Find(s, n, run, length)) {
+        AppendNormalized(nfc, s + run, p - run, sink);
+        sink.Append(s + p, length);
+        run = p + static_cast<size_t>(length);
+    }
+    AppendNormalized(nfc, s + run, n - run, sink);
+    return out;
 }
 
 std::string NFC(const std::string& text) {

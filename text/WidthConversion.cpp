@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/ByteBlocks.h"
+
 namespace WidthConversion {
 namespace {
 
@@ -22,9 +24,9 @@ inline uint64_t Load8(const char* p) {
     return word;
 }
 
-// Where a block needs work the text is taken eight bytes at a time; a lane is one byte of
+// Where a block needs widening the text is taken eight bytes at a time; a lane is one byte of
 // the 64-bit word, and the masks below have the top bit of a lane set where that byte
-// qualifies. Byte order does not matter to the masks; FirstLane turns one into a position.
+// qualifies.
 
 // Lanes holding at least m (an ASCII byte value), for a word whose top lane bits are 0:
 // no lane borrows from its neighbour because each starts at 0x80 or more.
@@ -40,25 +42,6 @@ inline uint64_t HalfWidthLanes(uint64_t word) {
     const uint64_t folded = ascii | (0x20 * kLanes);
     const uint64_t letter = AtLeast(folded, 'a') & ~AtLeast(folded, 'z' + 1);
     return (digit | letter) & ~word & kHigh;
-}
-
-// Lanes holding the byte 0xEF, with which every full-width table character begins.
-inline uint64_t LeadByteLanes(uint64_t word) {
-    const uint64_t x = word ^ (0xEF * kLanes);
-    return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
-}
-
-// Position (0-7) in memory of the first lane set in mask.
-inline int FirstLane(uint64_t mask) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return std::countr_zero(mask) / 8;
-    } else {
-        return std::countl_zero(mask) / 8;
-    }
-}
-
-inline bool IsContinuation(char b) {
-    return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
 }
 
 // The half-width character for each full-width form U+FF00 to U+FF7F, indexed by its
@@ -105,30 +88,18 @@ constexpr std::array<Widened, 256> MakeWideningTable() {
 }
 constexpr std::array<Widened, 256> kWidening = MakeWideningTable();
 
-// Sixteen bytes at a time through the compiler's generic vectors (SSE2 or NEON,
-// whatever the target has): a block that holds nothing to convert is copied whole.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr size_t kBlock = sizeof(Block);
-
-inline Block LoadBlock(const char* p) {
-    Block block;
-    std::memcpy(&block, p, kBlock);
-    return block;
-}
+// Sixteen bytes at a time where it pays: a block that holds nothing to convert is
+// copied whole.
+using ByteBlocks::Any;
+using ByteBlocks::Block;
+using ByteBlocks::kBlock;
+using ByteBlocks::LoadBlock;
 
 // 0xFF in the bytes holding a half-width table character, 0 elsewhere.
 inline Block HalfWidthBytes(Block block) {
     const Block digit = block - '0';
     const Block letter = (block | 0x20) - 'a';
     return reinterpret_cast<Block>(digit < 10) | reinterpret_cast<Block>(letter < 26);
-}
-
-inline bool Any(Block block) {
-    uint64_t words[kBlock / 8];
-    std::memcpy(words, &block, kBlock);
-    uint64_t any = 0;
-    for (const uint64_t word : words) any |= word;
-    return any != 0;
 }
 
 size_t CountHalfWidth(const char* s, size_t n) {
@@ -198,53 +169,125 @@ std::string RepAll2Zen(const std::string& text) {
     return out;
 }
 
+// 0xFF in the lanes of block where a full-width table character begins: the bytes EF,
+// BC or BD, and a continuation byte, naming one of U+FF10-FF19, U+FF21-FF3A or
+// U+FF41-FF5A. next and after are the blocks one and two bytes further on. code gets
+// each lane's U+FF00 + code, of which the half-width character is code + 0x20.
+inline Block FullWidthStarts(Block block, Block next, Block after, Block& code) {
+    code = ((next & 1) << 6) | (after & 0x3F);
+    const Block inTable = reinterpret_cast<Block>(static_cast<Block>(code - 0x10) < 10) |
+                          reinterpret_cast<Block>(static_cast<Block>(code - 0x21) < 26) |
+                          reinterpret_cast<Block>(static_cast<Block>(code - 0x41) < 26);
+    return reinterpret_cast<Block>(block == 0xEF) & reinterpret_cast<Block>((next & 0xFE) == 0xBC) &
+           reinterpret_cast<Block>((after & 0xC0) == 0x80) & inTable;
+}
+
+namespace {
+
+// For each set of lanes of an eight-lane half (bit k: lane k), those lanes in order as
+// the bytes of a word in memory order, then zeros, and how many there are: the shuffle
+// that gathers the half's written bytes to its front.
+struct Gather {
+    uint64_t lanes;
+    uint64_t count;
+};
+
+constexpr std::array<Gather, 256> MakeGatherTable() {
+    std::array<Gather, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if (!(mask & (1u << lane))) continue;
+            const unsigned place = static_cast<unsigned>(table[mask].count++);
+            const unsigned shift =
+                std::endian::native == std::endian::little ? 8 * place : 56 - 8 * place;
+            table[mask].lanes |= uint64_t{lane} << shift;
+        }
+    }
+    return table;
+}
+constexpr std::array<Gather, 256> kGather = MakeGatherTable();
+
+// Where the target has byte shuffles only as an extension of its base instruction set
+// (x86-64: SSSE3), the block loop is built for both and the loader picks one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SSSE3__)
+#define SORVANE_BYTE_SHUFFLE_CLONES __attribute__((target_clones("default", "ssse3")))
+#else
+#define SORVANE_BYTE_SHUFFLE_CLONES
+#endif
+
+// Narrows whole blocks of s[0, n) into w, as long as two bytes beyond the block can be
+// read; returns how far it got (a character boundary) and leaves w after what it wrote.
+// A block without 0xEF is copied whole. In one with some, every lane is worked out at
+// once: what it becomes (the half-width character where a table character begins, the
+// byte itself elsewhere) and whether it is written (not where it is the second or third
+// byte of a table character, which may have begun in the block before). The written
+// lanes of each half are then gathered with one shuffle and stored together. Nothing
+// branches on where the table characters lie and every block is 16 bytes on from the
+// last, so text mixing full-width letters with anything else costs no mispredicted
+// jumps and no block waits for the one before. Each half stores eight bytes; the output
+// never runs ahead of the input, so those stores stay inside the buffer.
+SORVANE_BYTE_SHUFFLE_CLONES
+size_t NarrowBlocks(const char* s, size_t n, char*& out) {
+    char* w = out;
+    size_t i = 0;
+    // 0xFF in the lanes of the block before where a table character began.
+    Block previous = {};
+    for (; i + kBlock + 2 <= n; i += kBlock) {
+        const Block block = LoadBlock(s + i);
+        if (!Any(reinterpret_cast<Block>(block == 0xEF) | previous)) {
+            std::memcpy(w, s + i, kBlock);
+            w += kBlock;
+            continue;
+        }
+        const Block next = LoadBlock(s + i + 1);
+        const Block after = LoadBlock(s + i + 2);
+        // U+FF00 + code; the table characters are U+FF10-FF19, U+FF21-FF3A and
+        // U+FF41-FF5A, each code + 0x20 in half width.
+        const Block code = ((next & 1) << 6) | (after & 0x3F);
+        const Block starts = reinterpret_cast<Block>(block == 0xEF) &
+                             reinterpret_cast<Block>((next & 0xFE) == 0xBC) &
+                             reinterpret_cast<Block>((after & 0xC0) == 0x80) &
+                             (reinterpret_cast<Block>(static_cast<Block>(code - 0x10) < 10) |
+                              reinterpret_cast<Block>(static_cast<Block>(code - 0x21) < 26) |
+                              reinterpret_cast<Block>(static_cast<Block>(code - 0x41) < 26));
+        // The starts one and two lanes back, across the edge from the block before.
+        const Block inside = __builtin_shufflevector(previous, starts, 15, 16, 17, 18, 19, 20, 21,
+                                                     22, 23, 24, 25, 26, 27, 28, 29, 30) |
+                             __builtin_shufflevector(previous, starts, 14, 15, 16, 17, 18, 19, 20,
+                                                     21, 22, 23, 24, 25, 26, 27, 28, 29);
+        const Block bytes = (starts & (code + 0x20)) | (~starts & block);
+        const unsigned written = ByteBlocks::LaneMask(~inside);
+        const Gather& low = kGather[written & 0xFF];
+        const Gather& high = kGather[written >> 8];
+        // Built in registers: two stores read back as one would stall.
+        using Words = uint64_t __attribute__((vector_size(16)));
+        const Block lanes = reinterpret_cast<Block>(Words{low.lanes, high.lanes}) +
+                            Block{0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8};
+        const Block gathered = ByteBlocks::Shuffle(bytes, lanes);
+        std::memcpy(w, &gathered, 8);
+        w += low.count;
+        std::memcpy(w, reinterpret_cast<const unsigned char*>(&gathered) + 8, 8);
+        w += high.count;
+        previous = starts;
+    }
+    // A table character begun in the last two lanes ends past them.
+    unsigned char last[2];
+    std::memcpy(last, reinterpret_cast<const unsigned char*>(&previous) + kBlock - 2, 2);
+    out = w;
+    return i + (last[0] ? 1 : last[1] ? 2 : 0);
+}
+
+}  // namespace
+
 // One pass: the result is never longer than the text, so it is written into a buffer of
-// the text's size, whole blocks and words at a time where no 0xEF begins a full-width
-// character. Writing a whole word before stepping past its unchanged bytes stays inside
-// the buffer because the output never runs ahead of the input.
+// the text's size, whole blocks at a time, the last few bytes one by one.
 std::string RepAll2Han(const std::string& text) {
     if (text.empty()) return "";
     const char* s = text.data();
     const size_t n = text.size();
     std::string out(n, '\0');
     char* w = out.data();
-    size_t i = 0;
-    auto narrowWord = [&] {
-        const uint64_t word = Load8(s + i);
-        const uint64_t lanes = LeadByteLanes(word);
-        std::memcpy(w, &word, 8);
-        if (lanes == 0) {
-            w += 8;
-            i += 8;
-            return;
-        }
-        const auto k = static_cast<size_t>(FirstLane(lanes));
-        w += k;
-        i += k;
-        // A run of characters led by 0xEF is taken here, one after the other; their
-        // other two bytes are continuation bytes, so no table character starts in them.
-        while (i + 3 <= n && s[i] == '\xEF' && IsContinuation(s[i + 1]) &&
-               IsContinuation(s[i + 2])) {
-            if (const char half = HalfWidthOf(reinterpret_cast<const unsigned char*>(s + i))) {
-                *w++ = half;
-            } else {
-                std::memcpy(w, s + i, 3);
-                w += 3;
-            }
-            i += 3;
-        }
-        if (i < n && s[i] == '\xEF') *w++ = s[i++];
-    };
-    while (i + kBlock <= n) {
-        if (!Any(LoadBlock(s + i) == 0xEF)) {
-            std::memcpy(w, s + i, kBlock);
-            w += kBlock;
-            i += kBlock;
-            continue;
-        }
-        for (const size_t end = i + kBlock; i < end && i + 8 <= n;) narrowWord();
-    }
-    while (i + 8 <= n) narrowWord();
+    size_t i = NarrowBlocks(s, n, w);
     while (i < n) {
         const char half = s[i] == '\xEF' && i + 3 <= n
                               ? HalfWidthOf(reinterpret_cast<const unsigned char*>(s + i))

@@ -4,22 +4,99 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Menus.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/SpacedTextLayout.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
 
 namespace platform {
 
-DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {}
+DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
+    // A document of its own, laid out with line spacing; the view takes the layout as
+    // its plain-text layout (it is one).
+    auto* document = new QTextDocument(this);
+    spaced_ = new SpacedTextLayout(document);
+    document->setDocumentLayout(spaced_);
+    setDocument(document);
+    // Qt's view scrolls by whole lines and picks its top line as if each line began
+    // where the one before ends; with space between lines that choice can leave the
+    // caret's line partly below the view, and its scroll range can stop short of the
+    // line that must be on top (or, when no whole line fits, go one line past the
+    // last). The range is therefore every line, and after each edit or caret move
+    // the caret's line is brought wholly into sight here.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &DesktopTextArea::KeepScrollRangeInText);
+    connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepScrollRangeInText);
+    connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepCaretLineInSight);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &DesktopTextArea::KeepCaretLineInSight);
+}
+
+// Any line may be the top line, the last one included, and none after it.
+void DesktopTextArea::KeepScrollRangeInText() {
+    QScrollBar* bar = verticalScrollBar();
+    const int last = std::max(0, document()->lineCount() - 1);
+    if (bar->maximum() != last) bar->setMaximum(std::max(bar->minimum(), last));
+}
+
+void DesktopTextArea::SetLineSpacing(double spacing) {
+    spaced_->setLineSpacing(spacing);
+    KeepCaretLineInSight();
+}
+
+double DesktopTextArea::LineSpacing() const {
+    return spaced_->lineSpacing();
+}
+
+void DesktopTextArea::SetUsesFontLeading(bool uses) {
+    spaced_->setUsesFontLeading(uses);
+    KeepCaretLineInSight();
+}
+
+bool DesktopTextArea::UsesFontLeading() const {
+    return spaced_->usesFontLeading();
+}
+
+void DesktopTextArea::KeepCaretLineInSight() {
+    ensureCursorVisible();
+    // Down a line at a time while the caret's line ends below the view and is not the
+    // top line yet.
+    QScrollBar* bar = verticalScrollBar();
+    const int viewBottom = viewport()->height();
+    for (int step = 0; step < document()->lineCount(); ++step) {
+        const QRect caret = cursorRect();
+        if (caret.bottom() < viewBottom || caret.top() <= 0 || bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + 1);
+    }
+}
+
+void DesktopTextArea::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    spaced_->setViewHeight(viewport()->height());
+    KeepCaretLineInSight();
+}
+
+void DesktopTextArea::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) KeepCaretLineInSight();
+}
 
 DesktopTextArea::~DesktopTextArea() = default;
 
@@ -28,7 +105,67 @@ void DesktopTextArea::RaiseOpening() {
 }
 
 void DesktopTextArea::RaiseClosing() {
+    CommitComposition();
     if (Closing) Closing(*this);
+}
+
+QString DesktopTextArea::Composition() const {
+    const QTextLayout* layout = textCursor().block().layout();
+    return layout ? layout->preeditAreaText() : QString();
+}
+
+void DesktopTextArea::CommitComposition() {
+    const QString composition = Composition();
+    if (composition.isEmpty()) return;
+    const QString before = Text();
+    // Input methods differ here: some commit what they show when asked to, fcitx5 does
+    // when it is reset, some drop it on a reset. So: ask for the commit, then
+    // have the input method forget the composition, and take what it showed as typed
+    // unless it has been committed by then (or when no input method answers at all).
+    QInputMethod* inputMethod = QGuiApplication::inputMethod();
+    inputMethod->commit();
+    if (Composition().isEmpty()) return;
+    inputMethod->reset();
+    if (Composition().isEmpty() && Text() != before) return;
+    QInputMethodEvent commit;
+    commit.setCommitString(composition);
+    QCoreApplication::sendEvent(this, &commit);
+}
+
+namespace {
+
+// Moves a point or rectangle by offset; other values stay as they are.
+QVariant Translated(const QVariant& value, const QPointF& offset) {
+    switch (value.typeId()) {
+        case QMetaType::QPointF:
+            return value.toPointF() + offset;
+        case QMetaType::QPoint:
+            return value.toPoint() + offset.toPoint();
+        case QMetaType::QRectF:
+            return value.toRectF().translated(offset);
+        case QMetaType::QRect:
+            return value.toRect().translated(offset.toPoint());
+        default:
+            return value;
+    }
+}
+
+}  // namespace
+
+QVariant DesktopTextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant DesktopTextArea::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    // Only these come from the text's layout, in viewport coordinates; the clip
+    // rectangle QPlainTextEdit already gives in the widget's.
+    if (query != Qt::ImCursorRectangle && query != Qt::ImAnchorRectangle &&
+        query != Qt::ImCursorPosition)
+        return QPlainTextEdit::inputMethodQuery(query, argument);
+    // The viewport sits inside the frame and the margins.
+    const QPointF offset = viewport()->pos();
+    return Translated(QPlainTextEdit::inputMethodQuery(query, Translated(argument, -offset)),
+                      offset);
 }
 
 QColor DesktopTextArea::BackgroundColor() const {
@@ -91,6 +228,7 @@ QString JapaneseFamily() {
 
 QFont DesktopTextArea::ResolveFont(const std::string& postScriptName, double size) {
     if (const auto found = FontWithName(postScriptName, size)) return ToQFont(*found);
+    if (auto nearest = NearestInstalledFace(postScriptName, size)) return *nearest;
     QFont font = QApplication::font();
     const QString japanese = JapaneseFamily();
     if (!japanese.isEmpty()) font.setFamilies({japanese});
@@ -122,14 +260,19 @@ void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
 }
 
 namespace {
-// The document keeps its paragraph ends as U+2029; everything else is the text as typed.
+// The document keeps its paragraph ends as U+2029, and a pasted or set line separator
+// (U+2028) shows as a line break too: both read as LF. Everything else is the text as
+// typed.
 QString WithLineFeeds(QString text) {
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 }  // namespace
 
-QString DesktopTextArea::Text() const { return WithLineFeeds(document()->toRawText()); }
+QString DesktopTextArea::Text() const {
+    return WithLineFeeds(document()->toRawText());
+}
 
 QString DesktopTextArea::SelectedText() const {
     return WithLineFeeds(textCursor().selectedText());
@@ -137,6 +280,8 @@ QString DesktopTextArea::SelectedText() const {
 
 void DesktopTextArea::replaceLayoutManager(std::shared_ptr<SubstituteGlyphLayout> layout) {
     layout_ = std::move(layout);
+    // The new layout manager's own leading setting lays the lines out from now on.
+    if (layout_) SetUsesFontLeading(layout_->usesFontLeading());
     setTextOverlay(layout_ ? std::make_shared<SubstituteGlyphOverlay>(layout_) : nullptr);
 }
 
@@ -195,10 +340,13 @@ bool DesktopTextArea::event(QEvent* event) {
             key->accept();
             return true;
         }
-        // Option-Return is a line break like Return alone (QPlainTextEdit would drop it).
+        // Option-Return and Shift-Return are a line break like Return alone: a new
+        // paragraph. (QPlainTextEdit would drop the first and put a line separator,
+        // U+2028, for the second.)
         const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (isReturn && modifiers == Qt::AltModifier && !isReadOnly()) {
+        const bool breaksLine = modifiers == Qt::AltModifier || modifiers == Qt::ShiftModifier;
+        if (isReturn && breaksLine && !isReadOnly()) {
             textCursor().insertText(QStringLiteral("\n"));
             ensureCursorVisible();
             key->accept();
@@ -241,16 +389,6 @@ void DesktopTextArea::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu = BuildContextualMenu(event->pos());
     menu->exec(event->globalPos());
     event->accept();
-}
-
-void DesktopTextArea::moveEvent(QMoveEvent* event) {
-    QPlainTextEdit::moveEvent(event);
-    KeepTextInsideWindow();
-}
-
-void DesktopTextArea::KeepTextInsideWindow() {
-    const int hidden = std::max(0, -y());
-    if (viewportMargins().top() != hidden) setViewportMargins(0, hidden, 0, 0);
 }
 
 }  // namespace platform

@@ -16,8 +16,11 @@
 // ContextualMenuItemSelected. With no hook, or a base menu left empty, the standard
 // editing menu is shown.
 //
-// A text area placed partly above its window's top (a negative Top) keeps its text in
-// the part that shows: the hidden part becomes a margin above the text.
+// Input methods: text being composed (the preedit) shows at the caret but is not yet
+// part of the text; CommitComposition makes it part. The Closing hook runs after it, so
+// whatever closes the area keeps what the user was composing. The geometry the area
+// reports to an input method is in the area's own coordinates, so a candidate window
+// is placed beside the line being composed.
 #include <QColor>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -32,6 +35,7 @@ class QKeyEvent;
 
 namespace platform {
 
+class SpacedTextLayout;
 class SubstituteGlyphLayout;
 class TextOverlay;
 
@@ -48,12 +52,24 @@ class DesktopTextArea : public QPlainTextEdit {
         ConstructContextualMenu;
     std::function<bool(DesktopTextArea& area, DesktopMenuItem* item)> ContextualMenuItemSelected;
 
-    // Raised by the window.
+    // Raised by the window. Closing commits the composition first.
     void RaiseOpening();
     void RaiseClosing();
 
-    // The text exactly as typed, lines joined by LF. (QPlainTextEdit's own plain-text
-    // view turns no-break spaces into spaces, which would change what is sent and saved.)
+    // Text being composed through an input method at the caret; empty when none.
+    QString Composition() const;
+    // Makes the composition part of the text, as the input method would commit it, and
+    // leaves the input method with nothing composed. Nothing happens without one.
+    void CommitComposition();
+
+    // QPlainTextEdit answers in its viewport's coordinates; input methods ask in the
+    // widget's. The second form is the one Qt invokes by name with an argument.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
+    // The text exactly as typed, lines joined by LF: every line break the view shows
+    // reads as LF. (QPlainTextEdit's own plain-text view turns no-break spaces into
+    // spaces, which would change what is sent and saved.)
     QString Text() const;
     // The selected text, the same way.
     QString SelectedText() const;
@@ -63,20 +79,33 @@ class DesktopTextArea : public QPlainTextEdit {
     void SetBackgroundColor(const QColor& color);
     QColor TextColor() const;
     void SetTextColor(const QColor& color);
+    // Lines are this many times their natural height apart (1.0: single spacing).
+    double LineSpacing() const;
+    void SetLineSpacing(double spacing);
+    // Whether a line's natural height includes the font's leading (the layout
+    // manager's setting; an installed substitute-glyph layout brings its own).
+    bool UsesFontLeading() const;
+    void SetUsesFontLeading(bool uses);
+    // Scrolls so that the line with the caret is wholly in sight. Qt's view does it
+    // after edits and caret moves; a resize, a font change and a spacing change do it
+    // here.
+    void KeepCaretLineInSight();
+
     // While true the selection is not shown when the area's window is inactive.
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool hide);
 
     // The text's font by PostScript name. The name is kept exactly as set (it is what
-    // the settings store); the text shows in the font it names, or in a font with
-    // Japanese glyphs when no installed font has that name.
+    // the settings store); the text shows in the font it names, else in the nearest
+    // installed face of a macOS Japanese font (QtFonts' NearestInstalledFace), else in
+    // a font with Japanese glyphs.
     const std::string& FontName() const { return fontName_; }
     void SetFontName(const std::string& postScriptName);
     // The text's size in points.
     double FontSize() const { return font().pointSizeF(); }
     void SetFontSize(double points);
-    // The font a PostScript name shows in at size: that font, else one with Japanese
-    // glyphs, else the application's font.
+    // The font a PostScript name shows in at size: that font, else its nearest
+    // installed face, else one with Japanese glyphs, else the application's font.
     static QFont ResolveFont(const std::string& postScriptName, double size);
 
     // Drawn over the text after each paint of it; nullptr removes it.
@@ -104,13 +133,9 @@ class DesktopTextArea : public QPlainTextEdit {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
-
-  public:
-    // Makes the part above the window's top a margin (see the class comment); the window
-    // calls it when it places the area, a move calls it too.
-    void KeepTextInsideWindow();
 
   private:
     std::string fontName_;
@@ -118,7 +143,9 @@ class DesktopTextArea : public QPlainTextEdit {
     // code sets the colours on every paint, and an unchanged palette must not schedule
     // another paint.
     void ChangePalette(const std::function<void(QPalette&)>& change);
+    void KeepScrollRangeInText();
 
+    SpacedTextLayout* spaced_ = nullptr;
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
     bool hideSelection_ = false;

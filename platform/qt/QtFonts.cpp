@@ -2,9 +2,22 @@
 
 #include <QFontDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 namespace {
+
+// macOS Japanese fonts by PostScript name, and the face that stands in for each.
+struct StandIn {
+    const char* postScriptName;
+    const char* family;
+    bool medium;
+};
+constexpr StandIn kStandIns[] = {
+    {"HiraginoSans-W3", "Noto Sans CJK JP", false}, {"HiraKakuProN-W3", "Noto Sans CJK JP", false},
+    {"HiraMinProN-W3", "Noto Serif CJK JP", false}, {"YuGo-Medium", "Noto Sans CJK JP", true},
+    {"YuMin-Medium", "Noto Serif CJK JP", true},
+};
 
 class QtFontProvider final : public FontProvider {
   public:
@@ -31,6 +44,21 @@ class QtFontProvider final : public FontProvider {
 
 void InstallQtFontProvider() {
     SetFontProvider(std::make_shared<QtFontProvider>());
+}
+
+std::optional<QFont> NearestInstalledFace(const std::string& postScriptName, double size) {
+    for (const StandIn& standIn : kStandIns) {
+        if (postScriptName != standIn.postScriptName) continue;
+        const QString family = QString::fromLatin1(standIn.family);
+        if (!QFontDatabase::hasFamily(family)) return std::nullopt;
+        QFont font(family);
+        const QString medium = QStringLiteral("Medium");
+        if (standIn.medium && QFontDatabase::styles(family).contains(medium))
+            font.setStyleName(medium);
+        if (size > 0) font.setPointSizeF(size);
+        return font;
+    }
+    return std::nullopt;
 }
 
 QFont ToQFont(const FontDescriptor& descriptor) {

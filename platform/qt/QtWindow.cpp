@@ -7,13 +7,29 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <exception>
 
+#include "platform/Numbers.h"
 #include "platform/qt/DesktopCanvas.h"
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/Graphics.h"
+#include "platform/qt/MoveResize.h"
 
 namespace platform {
+
+namespace {
+
+// Qt keeps window geometry in int and adds sizes to positions; a value past the
+// largest window size saturates there instead of wrapping around.
+int Coordinate(int64_t value) {
+    return SaturateToInt(value, QWIDGETSIZE_MAX);
+}
+int Coordinate(double value) {
+    return SaturateToInt(value, QWIDGETSIZE_MAX);
+}
+
+}  // namespace
 
 // The native side of the window: title-bar settings, toolbar look, standard buttons
 // and the screen the window lies on.
@@ -89,7 +105,12 @@ class QtWindow::Native : public NativeWindow {
 };
 
 QtWindow::QtWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), native_(std::make_unique<Native>(*this)) {
+    : QWidget(parent, Qt::Window),
+      native_(std::make_unique<Native>(*this)),
+      // A canvas is transparent: what shows there is the window's background.
+      moveResize_(std::make_unique<MoveResize>(*this, [](QWidget* control) {
+          return qobject_cast<DesktopCanvas*>(control) != nullptr;
+      })) {
     // NSWindow's titled | closable | resizable: what a fresh window with a title bar has.
     styleMask_ = 1 | 2 | 8;
     ApplyTitleBarFlags();
@@ -97,52 +118,85 @@ QtWindow::QtWindow(QWidget* parent)
 
 QtWindow::~QtWindow() = default;
 
+QRect QtWindow::ContentGeometry() const {
+    const QRect frame = geometry();
+    return QRect(frame.x(), frame.y() + band_, frame.width(), frame.height() - band_);
+}
+
+// Not move(): that places the frame, and these values are the content's.
+void QtWindow::SetContentGeometry(const QRect& content) {
+    setGeometry(content.x(), content.y() - band_, content.width(), content.height() + band_);
+}
+
 Rect QtWindow::Bounds() const {
-    const QRect r = geometry();
+    const QRect r = ContentGeometry();
     return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())};
 }
 
 void QtWindow::SetBounds(const Rect& b) {
-    setGeometry(static_cast<int>(b.Left), static_cast<int>(b.Top), static_cast<int>(b.Width),
-                static_cast<int>(b.Height));
+    SetContentGeometry(QRect(Coordinate(b.Left), Coordinate(b.Top),
+                             Coordinate(b.Width), Coordinate(b.Height)));
 }
 
 int64_t QtWindow::Left() const {
-    return geometry().x();
+    return ContentGeometry().x();
 }
-// Not move(): that places the frame, and these values are the content's.
 void QtWindow::SetLeft(int64_t left) {
-    setGeometry(QRect(QPoint(static_cast<int>(left), geometry().y()), geometry().size()));
+    QRect content = ContentGeometry();
+    content.moveLeft(Coordinate(left));
+    SetContentGeometry(content);
 }
 int64_t QtWindow::Top() const {
-    return geometry().y();
+    return ContentGeometry().y();
 }
 void QtWindow::SetTop(int64_t top) {
-    setGeometry(QRect(QPoint(geometry().x(), static_cast<int>(top)), geometry().size()));
+    QRect content = ContentGeometry();
+    content.moveTop(Coordinate(top));
+    SetContentGeometry(content);
 }
 int64_t QtWindow::Width() const {
     return width();
 }
 void QtWindow::SetWidth(int64_t w) {
-    resize(static_cast<int>(w), height());
+    resize(Coordinate(w), height());
 }
 int64_t QtWindow::Height() const {
-    return height();
+    return height() - band_;
 }
+// The window grows or shrinks at its bottom edge: the content's top stays.
 void QtWindow::SetHeight(int64_t h) {
-    resize(width(), static_cast<int>(h));
+    resize(width(), Coordinate(h) + band_);
 }
 int64_t QtWindow::MinimumWidth() const {
     return minimumWidth();
 }
 int64_t QtWindow::MinimumHeight() const {
-    return minimumHeight();
+    return minimumHeight() - band_;
 }
 bool QtWindow::Resizeable() const {
     return resizeable_;
 }
 NativeWindow* QtWindow::Handle() {
     return native_.get();
+}
+
+void QtWindow::SetMinimumSize(int width, int height) {
+    setMinimumSize(width, height + band_);
+}
+
+void QtWindow::SetMaximumSize(int width, int height) {
+    setMaximumSize(width, std::min(height + band_, QWIDGETSIZE_MAX));
+}
+
+// The widget's limits are the content's plus the band: a band that comes or goes moves
+// them with it.
+void QtWindow::MoveSizeLimits(int oldBand, int newBand) {
+    const int minimum = std::max(0, minimumHeight() - oldBand);
+    const int maximum =
+        maximumHeight() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX - newBand : maximumHeight() - oldBand;
+    setMinimumHeight(0);
+    setMaximumHeight(std::min(maximum + newBand, QWIDGETSIZE_MAX));
+    setMinimumHeight(minimum + newBand);
 }
 
 void QtWindow::SetResizeable(bool resizeable) {
@@ -180,15 +234,23 @@ void QtWindow::ApplyTitleBarFlags() {
         if (hasButton_[1] && !buttonHidden_[1]) flags |= Qt::WindowMinimizeButtonHint;
         if (hasButton_[2] && !buttonHidden_[2]) flags |= Qt::WindowMaximizeButtonHint;
     }
-    if (flags == windowFlags()) return;
-    // New flags re-create the native window, which hides it; bring it back as it was.
+    const int band = noTitleBar ? kTitleBarBand : 0;
+    if (flags == windowFlags() && band == band_) return;
+    // New flags re-create the native window, which hides it; bring it back as it was,
+    // its content where it was: the band grows or shrinks above it.
     const bool wasVisible = isVisible();
-    const QRect where = geometry();
-    setWindowFlags(flags);
-    if (wasVisible) {
-        setGeometry(where);
-        show();
+    const QRect content = ContentGeometry();
+    if (flags != windowFlags()) setWindowFlags(flags);
+    if (band != band_) {
+        // Limits first: the old ones could hold the new size back.
+        MoveSizeLimits(band_, band);
+        band_ = band;
+        SetContentGeometry(content);
+        PlaceControls();
+    } else if (wasVisible) {
+        SetContentGeometry(content);
     }
+    if (wasVisible) show();
 }
 
 void QtWindow::Refresh(bool immediately) {
@@ -199,17 +261,21 @@ void QtWindow::Refresh(bool immediately) {
 }
 
 void QtWindow::PlaceControl(QWidget* control, const QRect& design, EdgeLocks locks) {
-    placements_.emplace_back(control, Placement{design, locks, size()});
-    control->setGeometry(design);
-    if (auto* area = qobject_cast<DesktopTextArea*>(control)) area->KeepTextInsideWindow();
+    placements_.emplace_back(control, Placement{design, locks, ContentRect().size()});
+    control->setGeometry(ToWidget(design));
 }
 
 void QtWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceControls();
+}
+
+void QtWindow::PlaceControls() {
+    const QSize content = ContentRect().size();
     for (auto& [control, p] : placements_) {
         if (!control) continue;
-        const int dw = width() - p.windowAtDesign.width();
-        const int dh = height() - p.windowAtDesign.height();
+        const int dw = content.width() - p.contentAtDesign.width();
+        const int dh = content.height() - p.contentAtDesign.height();
         QRect r = p.design;
         if (p.locks.right) {
             if (p.locks.left)
@@ -223,8 +289,7 @@ void QtWindow::resizeEvent(QResizeEvent* event) {
             else
                 r.moveTop(p.design.top() + dh);
         }
-        control->setGeometry(r);
-        if (auto* area = qobject_cast<DesktopTextArea*>(control)) area->KeepTextInsideWindow();
+        control->setGeometry(ToWidget(r));
     }
 }
 
@@ -249,6 +314,8 @@ void QtWindow::setVisible(bool visible) {
     if (!visible || opened_) {
         if (visible) closed_ = false;
         QWidget::setVisible(visible);
+        // Showing may have made a new native window (new window flags do).
+        if (visible) moveResize_->Attach();
         return;
     }
     opened_ = true;
@@ -260,6 +327,7 @@ void QtWindow::setVisible(bool visible) {
     }
     // A failed opening still leaves the user a window to type into.
     QWidget::setVisible(true);
+    moveResize_->Attach();
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -14,12 +14,29 @@
 // An exception from Opening or Closing does not stop the window from showing or
 // closing; it is passed on afterwards, to the application's exception handling.
 //
-// Controls are placed with their design rectangle and edge locks (PlaceControl); a
-// resize keeps each locked edge at its distance from the window's edge.
-//
 // Title bar: the native settings are remembered and turned into Qt window flags. With
 // the title hidden, the content under the title bar and the title bar transparent the
 // window has no frame at all; each standard button that is hidden loses its flag.
+//
+// The title-bar band: a window whose content reaches under a hidden, transparent title
+// bar is drawn by itself, frameless, and the band where the title bar lies is part of
+// it. The widget is then the content rectangle with kTitleBarBand points above it:
+//
+//     widget y 0 ........ band (the title bar's place; nothing of a title is drawn)
+//     widget y 30 ....... content y 0
+//
+// Left, Top, Width, Height, Bounds and the minimum and maximum sizes always mean the
+// content rectangle, band or not. Controls are placed in content coordinates, so a
+// control with a negative Top reaches into the band; without the band that part lies
+// above the window and is not seen. The paint event covers the whole widget, band
+// included: the band shows the window's background and the controls under it.
+//
+// Controls are placed with their design rectangle and edge locks (PlaceControl); a
+// resize keeps each locked edge at its distance from the content's edge.
+//
+// The mouse moves the window from its background (and from a canvas, which shows the
+// background) and resizes it from the edges of the whole widget, the band's top
+// included (MoveResize).
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -34,6 +51,7 @@ namespace platform {
 
 class DesktopToolbar;
 class Graphics;
+class MoveResize;
 
 struct EdgeLocks {
     bool left = true;
@@ -50,6 +68,9 @@ class QtWindow : public QWidget, public DesktopWindow {
   public:
     explicit QtWindow(QWidget* parent = nullptr);
     ~QtWindow() override;
+
+    // The height of the title bar's band, where the content reaches under the title bar.
+    static constexpr int kTitleBarBand = 30;
 
     // DesktopWindow: Bounds and the four values are the window's content rectangle in
     // global coordinates.
@@ -68,6 +89,18 @@ class QtWindow : public QWidget, public DesktopWindow {
     bool Resizeable() const override;
     NativeWindow* Handle() override;
 
+    // The content's size limits (the window's are the band's height larger).
+    void SetMinimumSize(int width, int height);
+    void SetMaximumSize(int width, int height);
+
+    // The band above the content: kTitleBarBand while the content reaches under a
+    // hidden, transparent title bar, else 0.
+    int TitleBarBand() const { return band_; }
+    // The content rectangle in global coordinates, and in the widget's own.
+    QRect ContentGeometry() const;
+    void SetContentGeometry(const QRect& content);
+    QRect ContentRect() const { return QRect(0, band_, width(), height() - band_); }
+
     void SetResizeable(bool resizeable);
     // The window type's flags (Qt::Tool, Qt::WindowStaysOnTopHint...); the title-bar
     // flags are added to them.
@@ -77,8 +110,10 @@ class QtWindow : public QWidget, public DesktopWindow {
     // Repaints now (immediately) or at the next paint cycle.
     void Refresh(bool immediately = true);
 
-    // Places control at design (window coordinates) and keeps the locked edges on resize.
+    // Places control at design (content coordinates) and keeps the locked edges on resize.
     void PlaceControl(QWidget* control, const QRect& design, EdgeLocks locks);
+    // Where a control placed at design (content coordinates) lies in the widget.
+    QRect ToWidget(const QRect& design) const { return design.translated(0, band_); }
 
     // Remembered title-bar settings, as the native calls left them.
     int TitleVisibility() const { return titleVisibility_; }
@@ -96,6 +131,9 @@ class QtWindow : public QWidget, public DesktopWindow {
     // lets the others run and is passed on afterwards.
     void CallAfterFirstFrame(std::function<void()> work);
     bool FirstFramePainted() const { return framePainted_; }
+
+    // Moving and resizing with the mouse.
+    const MoveResize& Mouse() const { return *moveResize_; }
 
     void setVisible(bool visible) override;
 
@@ -125,17 +163,20 @@ class QtWindow : public QWidget, public DesktopWindow {
     friend class Native;
 
     void ApplyTitleBarFlags();
+    void MoveSizeLimits(int oldBand, int newBand);
+    void PlaceControls();
     void RaiseOpening();
     void RunAfterFirstFrame();
 
     struct Placement {
         QRect design;
         EdgeLocks locks;
-        QSize windowAtDesign;
+        QSize contentAtDesign;
     };
     std::vector<std::pair<QPointer<QWidget>, Placement>> placements_;
 
     std::unique_ptr<Native> native_;
+    std::unique_ptr<MoveResize> moveResize_;
     DesktopToolbar* toolbar_ = nullptr;
     int titleVisibility_ = 0;
     uint64_t styleMask_ = 0;
@@ -144,6 +185,7 @@ class QtWindow : public QWidget, public DesktopWindow {
     std::array<bool, 3> hasButton_{true, true, true};
     Qt::WindowFlags type_ = Qt::Window;
     bool resizeable_ = true;
+    int band_ = 0;
     bool opened_ = false;
     bool closed_ = false;
     bool framePainted_ = false;

@@ -29,7 +29,12 @@ std::optional<HostState> LoadHostState() {
     if (!variable || !*variable) return std::nullopt;
     HostState state;
     state.file = variable;
-    std::optional<std::string> bytes = ReadFile(state.file);
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadFile(state.file);
+    } catch (const IOException& error) {
+        Fail(state.file, error.what());
+    }
     if (!bytes) return std::nullopt;
 
     try {

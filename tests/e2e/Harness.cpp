@@ -163,21 +163,49 @@ XServer::~XServer() {
     Stop(pid_);
 }
 
-Program::Program(const XServer& x, const Env& extra) {
+WindowManager::WindowManager(const XServer& x, std::chrono::milliseconds timeout) {
+    Env env = x.ClientEnv();
+    env["HOME"] = home_.path().string();
+    env["XDG_CONFIG_HOME"] = (home_.path() / "config").string();
+    const int quiet = open("/dev/null", O_WRONLY);
+    pid_ = Spawn({"openbox", "--sm-disable"}, env, -1, quiet);
+    close(quiet);
+    // In charge once the root window names the manager's check window.
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const CommandResult r =
+            Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x.ClientEnv(), 5s);
+        if (r.status == 0 && r.output.find("window id") != std::string::npos) return;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the window manager did not start";
+}
+
+WindowManager::~WindowManager() {
+    Stop(pid_);
+}
+
+Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
-    Env env{{"DISPLAY", x.Display()},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"HOME", home_.path().string()},
+    Env env = SameUser();
+    env["DISPLAY"] = x.Display();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    for (const auto& [k, v] : extra) env[k] = v;
+    if (account) GiveTo(home_.path(), *account);
+    const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::vector<std::string> argv{SORVANE_BUNDLE_EXECUTABLE};
+    pid_ = Spawn(account ? AsAccount(*account, argv) : argv, env, -1, err);
+    close(err);
+}
+
+Env Program::SameUser() const {
+    return {{"HOME", home_.path().string()},
             {"XDG_CONFIG_HOME", ConfigHome().string()},
             {"XDG_CACHE_HOME", CacheHome().string()},
             {"XDG_DATA_HOME", DataHome().string()},
             {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
-    for (const auto& [k, v] : extra) env[k] = v;
-    const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_ = Spawn({SORVANE_BUNDLE_EXECUTABLE}, env, -1, err);
-    close(err);
 }
 
 Program::~Program() {
@@ -260,17 +288,34 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
 }
 
-long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+namespace {
+
+// How many pixels of a rectangle of a PNG satisfy an ImageMagick -fx condition.
+long CountPixels(const fs::path& png, int left, int top, int width, int height,
+                 const std::string& condition) {
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(left) + "+" + std::to_string(top);
     const CommandResult r =
-        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
-             "(r>0.6 && g<0.35 && b<0.35) ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"});
+        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx", condition + " ? 1 : 0",
+             "-format", "%[fx:round(mean*w*h)]", "info:"});
     long count = -1;
     std::istringstream in(r.output);
     if (r.status != 0 || !(in >> count))
         ADD_FAILURE() << "cannot count in " << png << ": " << r.output;
     return count;
+}
+
+}  // namespace
+
+const char* const kRedPixel = "(r>0.6 && g<0.35 && b<0.35)";
+const char* const kDarkPixel = "(r<0.35 && g<0.35 && b<0.35)";
+
+long CountRedPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, kRedPixel);
+}
+
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height) {
+    return CountPixels(png, left, top, width, height, kDarkPixel);
 }
 
 Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, int height) {
@@ -285,12 +330,203 @@ Intensity MeasureIntensity(const fs::path& png, int left, int top, int width, in
     return result;
 }
 
+void ClickPicture(const XServer& x, const std::string& window) {
+    Click(x, window, 17, 42);
+}
+
 void RightClick(const XServer& x, const std::string& window, int px, int py) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "click", "3"},
                   x.ClientEnv())
                   .status,
               0);
+}
+
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy) {
+    EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
+                   std::to_string(py), "mousedown", "1"},
+                  x.ClientEnv())
+                  .status,
+              0);
+    // Steps from where the pointer now is on the screen, as a hand would move it; the
+    // window may move under the pointer meanwhile.
+    int startX = 0;
+    int startY = 0;
+    std::istringstream lines(Run({"xdotool", "getmouselocation", "--shell"}, x.ClientEnv()).output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("X=", 0) == 0) startX = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0) startY = std::stoi(line.substr(2));
+    }
+    constexpr int kSteps = 5;
+    for (int step = 1; step <= kSteps; ++step) {
+        EXPECT_EQ(
+            Run({"xdotool", "mousemove", "--sync", std::to_string(startX + dx * step / kSteps),
+                 std::to_string(startY + dy * step / kSteps)},
+                x.ClientEnv())
+                .status,
+            0);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(Run({"xdotool", "mouseup", "1"}, x.ClientEnv()).status, 0);
+}
+
+Geometry WindowGeometry(const XServer& x, const std::string& window) {
+    const CommandResult r = Run({"xdotool", "getwindowgeometry", "--shell", window}, x.ClientEnv());
+    Geometry g;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X") g.left = value;
+        if (name == "Y") g.top = value;
+        if (name == "WIDTH") g.width = value;
+        if (name == "HEIGHT") g.height = value;
+    }
+    EXPECT_EQ(r.status, 0) << "no geometry for window " << window;
+    return g;
+}
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+    return out << "(" << g.left << ", " << g.top << ", " << g.width << ", " << g.height << ")";
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+Account Unprivileged() {
+    if (geteuid() == 0) return kNobody;
+    return {geteuid(), getegid()};
+}
+
+std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv) {
+    if (account.uid == geteuid() && account.gid == getegid()) return argv;
+    std::vector<std::string> out{"setpriv", "--reuid=" + std::to_string(account.uid),
+                                 "--regid=" + std::to_string(account.gid), "--clear-groups"};
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+void GiveTo(const fs::path& path, const Account& account) {
+    const auto give = [&](const fs::path& p) {
+        if (lchown(p.c_str(), account.uid, account.gid) != 0)
+            throw std::runtime_error("cannot give " + p.string() + ": " + std::strerror(errno));
+    };
+    give(path);
+    if (!fs::is_directory(path)) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+}
+
+Background::Background(const std::vector<std::string>& argv, const Env& extra,
+                       const fs::path& log) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out < 0) throw std::runtime_error("cannot write " + log.string());
+    pid_ = Spawn(argv, extra, out, out);
+    close(out);
+}
+
+Background::~Background() {
+    Stop();
+}
+
+bool Background::Running() {
+    if (!status_) status_ = WaitPid(pid_, 0ms);
+    return !status_;
+}
+
+void Background::Stop() {
+    if (status_ || pid_ <= 0) return;
+    e2e::Stop(pid_);
+    status_ = -1;
+}
+
+bool WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& ready,
+             std::chrono::milliseconds every) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (command) state ppid ...: the command may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == pid && state != 'Z')
+            children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+void StopOther(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto gone = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    };
+    kill(pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!gone()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::string FindWindowNamed(const XServer& x, const std::string& name) {
+    const CommandResult r =
+        Run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, x.ClientEnv(), 5s);
+    std::istringstream lines(r.output);
+    std::string first;
+    std::getline(lines, first);
+    return first;
+}
+
+std::optional<Geometry> PixelBox(const fs::path& png, const Geometry& area, const char* condition) {
+    // The matching pixels white on black, framed in black so that the box ImageMagick
+    // trims to is taken against black; it is one pixel off for the frame.
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.left) + "+" + std::to_string(area.top);
+    const CommandResult r = Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
+                                 std::string(condition) + " ? 1 : 0", "-bordercolor", "black",
+                                 "-border", "1", "-format", "%[fx:maxima] %@", "info:"});
+    double any = 0;
+    std::string geometry;
+    std::istringstream in(r.output);
+    if (r.status != 0 || !(in >> any >> geometry)) {
+        ADD_FAILURE() << "cannot look into " << png << ": " << r.output;
+        return std::nullopt;
+    }
+    if (any == 0) return std::nullopt;
+    Geometry box;
+    char times = 0, plus1 = 0, plus2 = 0;
+    std::istringstream g(geometry);
+    if (!(g >> box.width >> times >> box.height >> plus1 >> box.left >> plus2 >> box.top)) {
+        ADD_FAILURE() << "unexpected geometry " << geometry;
+        return std::nullopt;
+    }
+    box.left += area.left - 1;
+    box.top += area.top - 1;
+    return box;
 }
 
 }  // namespace e2e

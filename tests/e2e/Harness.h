@@ -4,21 +4,27 @@
 // xdotool to find, type into and click the window, ImageMagick for screenshots.
 //
 //   e2e::XServer x;                        // its own display, picked by Xvfb
+//   e2e::WindowManager wm(x);              // only where a test wants one
 //   e2e::Program sorvane(x, {{"SORVANE_HOST_STATE", path}});
 //   std::string window = e2e::FindWindow(x, sorvane.Pid());
 //   e2e::Focus(x, window);
 //   e2e::Type(x, "text");
 //   e2e::Screenshot(x, window, "name");    // build/e2e-artifacts/name.png
-//   e2e::Click(x, window, 17, 12);
+//   e2e::ClickPicture(x, window);
 //   std::optional<int> status = sorvane.WaitForExit(5s);
 //
 // Every process started here is ended by its own id when its owner goes.
+//
+// Processes can run as an unprivileged account (Account, AsAccount): some servers, like
+// an input method's, refuse to run as root, and the tests may run as root.
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +44,49 @@ struct CommandResult {
 // waits at most timeout.
 CommandResult Run(const std::vector<std::string>& argv, const Env& extra = {},
                   std::chrono::milliseconds timeout = 20s);
+
+// A user the tests run processes as; its folders must belong to it.
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+// The traditional unprivileged account, present on every Debian system.
+constexpr Account kNobody{65534, 65534};
+// An account without root's rights: nobody when the tests run as root, else the user
+// who runs them.
+Account Unprivileged();
+// argv run as account, with no supplementary groups (through setpriv); unchanged when
+// account is the one running the tests.
+std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv);
+// Makes path and everything under it belong to account.
+void GiveTo(const fs::path& path, const Account& account);
+
+// A process that runs while the object lives, started with argv and extra variables,
+// its output and errors going to log. Ended by its id (TERM, then KILL) at the latest
+// when the object goes.
+class Background {
+  public:
+    Background(const std::vector<std::string>& argv, const Env& extra, const fs::path& log);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    void Stop();
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Polls ready every `every` until it holds (true) or timeout passes (false).
+bool WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& ready,
+             std::chrono::milliseconds every = 50ms);
+
+// The processes whose parent is pid, by their ids.
+std::vector<pid_t> ChildrenOf(pid_t pid);
+// Ends a process that is not our child (TERM, then KILL after timeout).
+void StopOther(pid_t pid, std::chrono::milliseconds timeout = 2s);
 
 // A folder removed with everything in it when the object goes.
 class TempDir {
@@ -69,13 +118,29 @@ class XServer {
     std::string display_;
 };
 
+// A window manager (Openbox) on the server while it lives; fails the test when it has
+// not taken charge of the screen within timeout.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    TempDir home_;
+    pid_t pid_ = -1;
+};
+
 // The built program, started at construction with:
 //   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
 //   (which may replace any of them).
+//   With an account the program runs as that account, and its folders belong to it.
 class Program {
   public:
-    Program(const XServer& x, const Env& extra = {});
+    Program(const XServer& x, const Env& extra = {},
+            const std::optional<Account>& account = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -90,6 +155,8 @@ class Program {
     fs::path ConfigHome() const { return home_.path() / "config"; }
     fs::path CacheHome() const { return home_.path() / "cache"; }
     fs::path DataHome() const { return home_.path() / "data"; }
+    // HOME and the XDG folders: passed to another Program, it starts as the same user.
+    Env SameUser() const;
     // What the program wrote to standard error so far.
     std::string Stderr() const;
 
@@ -131,14 +198,44 @@ class HeldKeys {
 };
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
+// Clicks the strip's picture (its left end, in the content below the title band): the
+// user's way to close the strip.
+void ClickPicture(const XServer& x, const std::string& window);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
+// Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)
+// in a few steps and lets go.
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy);
+// A window's rectangle on the screen, as the X server has it.
+struct Geometry {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry& o) const {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+};
+Geometry WindowGeometry(const XServer& x, const std::string& window);
+std::ostream& operator<<(std::ostream& out, const Geometry& g);
 // The window's picture, kept as build/e2e-artifacts/<name>.png; returns the path.
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.
 fs::path ScreenshotScreen(const XServer& x, const std::string& name);
+// The first visible window whose name is exactly name, or empty.
+std::string FindWindowNamed(const XServer& x, const std::string& name);
+
+// ImageMagick -fx conditions for a pixel: plainly red (the pink marks and the error
+// text), and dark (text on a light background).
+extern const char* const kRedPixel;
+extern const char* const kDarkPixel;
 // How many pixels in a rectangle of a PNG are plainly red.
 long CountRedPixels(const fs::path& png, int left, int top, int width, int height);
+// How many pixels in a rectangle of a PNG are dark (text on a light background).
+long CountDarkPixels(const fs::path& png, int left, int top, int width, int height);
+// The smallest rectangle holding every pixel of area (picture coordinates) that meets
+// condition; nullopt when none does.
+std::optional<Geometry> PixelBox(const fs::path& png, const Geometry& area, const char* condition);
 // Darkest and lightest intensity (0 black .. 1 white) in a rectangle of a PNG.
 struct Intensity {
     double darkest = 1;

@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json HostState() { return hoststate::DefaultState(); }
+Json HostState() {
+    return hoststate::DefaultState();
+}
 
 // One run of the program with its own host state, preferences and cache folders.
 class Road {
@@ -135,15 +137,15 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         // The strip lies along the screen's bottom (1280 x 800); the message shows
         // just above it, in red.
         const e2e::fs::path shown = e2e::ScreenshotScreen(x, c.name);
-        // Before: at most the pink dot drawn for a space.
-        EXPECT_LT(e2e::CountRedPixels(before, 0, 600, 1280, 200), 10);
+        // Before: at most the pink marks drawn for the spaces and the line end.
+        EXPECT_LT(e2e::CountRedPixels(before, 0, 600, 1280, 200), 60);
         EXPECT_GT(e2e::CountRedPixels(shown, 0, 600, 1280, 200), 200) << "no red message";
         if (c.state) {
             EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), *c.state);
         }
 
         // The text is still there: closing from the picture keeps it.
-        e2e::Click(x, road.window(), 17, 12);
+        e2e::ClickPicture(x, road.window());
         const std::optional<int> status = road.program().WaitForExit(10s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, 0) << road.program().Stderr();
@@ -162,7 +164,7 @@ TEST(Send, OptionAndCommandHeldAtStartResetThePreferences) {
     e2e::KeyUp(x, "alt ctrl");
     ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
     e2e::Screenshot(x, road.window(), "strip-after-reset");
-    e2e::Click(x, road.window(), 17, 12);
+    e2e::ClickPicture(x, road.window());
     const std::optional<int> status = road.program().WaitForExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << road.program().Stderr();

@@ -16,23 +16,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct Size {
-    int width = 0;
-    int height = 0;
-};
-
-Size WindowSize(const e2e::XServer& x, const std::string& window) {
-    const e2e::CommandResult r =
-        e2e::Run({"xdotool", "getwindowgeometry", "--shell", window}, x.ClientEnv());
-    Size size;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) size.width = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0) size.height = std::stoi(line.substr(7));
-    }
-    return size;
-}
-
 // The program's visible windows other than the strip, waiting up to timeout for one.
 std::vector<std::string> OtherWindows(const e2e::XServer& x, pid_t pid, const std::string& strip,
                                       std::chrono::milliseconds timeout) {
@@ -70,7 +53,7 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
     // The menu is a window of its own, far taller than the strip, dark text on light.
     const std::vector<std::string> menus = OtherWindows(x, sorvane.Pid(), strip, 5s);
     ASSERT_EQ(menus.size(), 1u) << "no menu after the right click";
-    const Size menuSize = WindowSize(x, menus[0]);
+    const e2e::Geometry menuSize = e2e::WindowGeometry(x, menus[0]);
     EXPECT_GT(menuSize.height, 200);
     const e2e::fs::path shot = e2e::Screenshot(x, menus[0], "settings-menu");
     const e2e::Intensity menuLook =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Harness.h"
+#include "tests/fakes/FileText.h"
 
 using namespace std::chrono_literals;
 
@@ -14,9 +15,9 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     const std::string window = e2e::FindWindow(x, sorvane.Pid());
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
 
-    // The text area's visible part: right of the separator, inside the 38-point strip.
+    // The text area: right of the separator, over the band (30) and the content (38).
     const auto textArea = [](const e2e::fs::path& png) {
-        return e2e::MeasureIntensity(png, 40, 2, 400, 33);
+        return e2e::MeasureIntensity(png, 40, 2, 400, 64);
     };
     const e2e::Intensity empty = textArea(e2e::Screenshot(x, window, "strip-empty"));
     EXPECT_GT(empty.darkest, 0.9) << "the empty strip already shows something dark";
@@ -27,11 +28,30 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     EXPECT_LT(textArea(typed).darkest, 0.3) << "the typed text does not show";
     EXPECT_TRUE(sorvane.Running());
 
-    // The picture at the left end: (10, 2) size 15 x 20.
-    e2e::Click(x, window, 17, 12);
+    // The picture at the left end: (10, 2) size 15 x 20 in the content, below the band.
+    e2e::ClickPicture(x, window);
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
+}
+
+TEST(Strip, OpenedAndClosedUntouchedItLeavesThePreviousAutosaveAsItWas) {
+    e2e::XServer x;
+    e2e::Program sorvane(x);
+    // The previous strip's text, written before this strip can close.
+    const e2e::fs::path autosave = sorvane.CacheHome() / "com.velmora.sorvane" / "AutoSave.txt";
+    const std::string previous = "前の文\r\nline two\n";
+    WriteText(autosave, previous);
+    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+
+    e2e::ClickPicture(x, window);
+    const std::optional<int> status = sorvane.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+    EXPECT_EQ(*status, 0) << sorvane.Stderr();
+    EXPECT_EQ(ReadTextIfExists(autosave), previous);
+    // The closing did run: it wrote the preferences.
+    EXPECT_TRUE(e2e::fs::exists(sorvane.ConfigHome() / "Sorvane" / "Sorvane.pref"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/StuckFifo.h"
 #include "tests/fakes/TempBundle.h"
 #include "text/Invisible.h"
 
@@ -387,6 +388,18 @@ TEST_F(InvisibleFiles, MalformedBundleFileKeepsThePreviousTable) {
     bundle.writeResource("InvisiblesMapping.xml", "<broken>");
     Invisible::makeMappingDictionary();
     EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(Invisible::mappingDic, (MappingTable{{0, {"1", "9", "E000", "old"}}}));
+}
+
+TEST_F(InvisibleFiles, AFifoInTheBundleFilesPlaceIsAFileThatCannotBeRead) {
+    const fs::path mapping = bundle.resources() / "InvisiblesMapping.xml";
+    StuckFifo fifo(mapping);
+    Invisible::mappingDic = MappingTable{{0, {"1", "9", "E000", "old"}}};
+    Invisible::makeMappingDictionary();
+    EXPECT_FALSE(fifo.Released()) << "the load waited for a writer";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind("XML error: ", 0), 0u) << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].find(mapping.string()), std::string::npos) << boxes.shown[0];
     EXPECT_EQ(Invisible::mappingDic, (MappingTable{{0, {"1", "9", "E000", "old"}}}));
 }
 

@@ -4,10 +4,12 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/Keyboard.h"
 #include "settings/Preferences.h"
-#include "tests/fakes/FileText.h"
 #include "tests/fakes/FakeWindow.h"
+#include "tests/fakes/FileText.h"
+#include "tests/fakes/StuckFifo.h"
 #include "tests/fakes/TempXdgFolders.h"
 
 namespace {
@@ -203,13 +205,24 @@ TEST_F(PreferencesTest, UnreadableFileOpensWithDefaults) {
     ASSERT_TRUE(MakeSocketFile(file));
     EXPECT_NO_THROW(Preferences::Raed(window));
     EXPECT_EQ(State(), kDefaults);
+
+    fs::remove(file);
+    StuckFifo fifo(file);
+    EXPECT_NO_THROW(Preferences::Raed(window));
+    EXPECT_EQ(State(), kDefaults);
+    EXPECT_FALSE(fifo.Released()) << "the load waited for a writer";
 }
 
-TEST_F(PreferencesTest, FolderThatCannotBeMadeGivesDefaultsAndASilentSave) {
+TEST_F(PreferencesTest, FolderThatCannotBeMadeGivesDefaultsAndAReportedSave) {
     WriteText(folder, "a file where the folder belongs");
     Preferences::Raed(window);
     EXPECT_EQ(State(), kDefaults);
-    EXPECT_NO_THROW(Preferences::Save());
+    try {
+        Preferences::Save();
+        ADD_FAILURE() << "a failed write must be reported";
+    } catch (const platform::IOException& e) {
+        EXPECT_EQ(e.path(), file);
+    }
     EXPECT_EQ(ReadText(folder), "a file where the folder belongs");
 }
 

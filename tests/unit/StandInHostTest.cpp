@@ -9,10 +9,12 @@
 
 #ifdef SORVANE_TEST_BUNDLE_MACOS
 #include "tests/fakes/StandInHostState.h"
+#include "tests/fakes/StuckFifo.h"
 
 namespace {
 
 using Json = StandInHostState::Json;
+namespace fs = std::filesystem;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -116,6 +118,20 @@ TEST_F(StandInHost, HostGoneBetweenCompileAndRun) {
     const platform::ScriptResult result = script->Execute();
     ASSERT_TRUE(result.error);
     EXPECT_FALSE(result.BooleanValue());
+}
+
+TEST_F(StandInHost, AStateFileThatIsNoRegularFileIsNoHostAndNothingWaits) {
+    fs::remove(host.file());
+    StuckFifo fifo(host.file());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::Processes().Running().size(), 1u);
+    const std::string complaint = testing::internal::GetCapturedStderr();
+    EXPECT_NE(complaint.find("not a regular file"), std::string::npos) << complaint;
+    const platform::ToolRun run = platform::RunTool(
+        platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript("/I.app")});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find(host.file().string()), std::string::npos) << run.output;
+    EXPECT_FALSE(fifo.Released()) << "the host waited for a writer";
 }
 
 TEST_F(StandInHost, BrokenStateFileIsNoHost) {

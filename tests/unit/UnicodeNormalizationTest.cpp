@@ -54,10 +54,19 @@ const std::set<char32_t>& Protected() {
 }
 
 TEST(ProtectedCharacterClass, IsTheFixedTextOf698Bytes) {
-    EXPECT_EQ(UN::ProtectedCharacterClass.size(), 698u);
-    EXPECT_EQ(UN::ProtectedCharacterClass.substr(0, 10), R"([\x{0340}\)");
-    EXPECT_EQ(UN::ProtectedCharacterClass.substr(UN::ProtectedCharacterClass.size() - 20),
-              R"(\x{2F800}-\x{2FA1F}])");
+    // Written out here item by item, apart from the header's copy: every byte counts.
+    constexpr std::string_view kExpected =
+        R"([\x{0340}\x{0341}\x{0343}\x{0344}\x{0374}\x{037E}\x{0387}\x{0958}-\x{095F}\x{09DC})"
+        R"(\x{09DD}\x{09DF}\x{0A33}\x{0A36}\x{0A59}-\x{0A5B}\x{0A5E}\x{0B5C}\x{0B5D}\x{0F43})"
+        R"(\x{0F4D}\x{0F52}\x{0F57}\x{0F5C}\x{0F69}\x{0F73}\x{0F75}\x{0F76}\x{0F78}\x{0F81})"
+        R"(\x{0F93}\x{0F9D}\x{0FA2}\x{0FA7}\x{0FAC}\x{0FB9}\x{1F71}\x{1F73}\x{1F75}\x{1F77})"
+        R"(\x{1F79}\x{1F7B}\x{1F7D}\x{1FBB}\x{1FBE}\x{1FC9}\x{1FCB}\x{1FD3}\x{1FDB}\x{1FE3})"
+        R"(\x{1FEB}\x{1FEE}\x{1FEF}\x{1FF9}\x{1FFB}\x{1FFD}\x{2000}\x{2001}\x{2126}\x{212A})"
+        R"(\x{212B}\x{2329}-\x{232A}\x{2ADC}\x{F900}-\x{FAFF}\x{FB1D}\x{FB1F}\x{FB2A}-\x{FB36})"
+        R"(\x{FB38}-\x{FB3C}\x{FB3E}\x{FB40}\x{FB41}\x{FB43}\x{FB44}\x{FB46}-\x{FB4E})"
+        R"(\x{1D15E}-\x{1D164}\x{1D1BB}-\x{1D1C0}\x{2F800}-\x{2FA1F}])";
+    EXPECT_EQ(kExpected.size(), 698u);
+    EXPECT_EQ(UN::ProtectedCharacterClass, kExpected);
 }
 
 TEST(ProtectedCharacterClass, MatchesExactlyTheCharactersNfcAltersAndTheCompatibilityBlocks) {
@@ -214,6 +223,45 @@ TEST(NFC_Safety, AgreesWithMaskingByInertPlaceholdersOnRandomText) {
         for (int n = length(random); n > 0; --n) text += alphabet[pick(random)];
         const std::string input = U8(text);
         ASSERT_EQ(UN::NFC_Safety(input), MaskingModel(text)) << "round " << round << ": " << input;
+    }
+}
+
+// ICU's own filtered normaliser over the complement of the class: NFC of each run
+// between protected characters, which are copied through.
+std::string FilteredNFC(const std::string& text) {
+    static const icu::FilteredNormalizer2* filtered = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* normalized = new icu::UnicodeSet(
+            icu::UnicodeString::fromUTF8(std::string(UN::ProtectedCharacterClass)), status);
+        normalized->complement().freeze();
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        return new icu::FilteredNormalizer2(*icu::Normalizer2::getNFCInstance(status), *normalized);
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    filtered->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                            sink, nullptr, status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    return out;
+}
+
+TEST(NFC_Safety, EqualsTheFilteredNormaliserOnRandomBytes) {
+    // Protected characters of every first byte the class has, other characters with those
+    // first bytes, marks that compose, and ill-formed pieces (stray, cut-off sequences),
+    // in texts long enough for whole blocks and for candidates at every lane.
+    const std::vector<std::string> pieces = {
+        U8(U"́"),  U8(U"·"), U8(U"क़"), U8(U"ά"),  U8(U"Ω"),  U8(U"豈"), U8(U"丽"),
+        U8(U"𝅗𝅥"), U8(U"ͅ"),  U8(U"α"), U8(U"क"),  U8(U"ἀ"),  U8(U"…"),  U8(U"！"),
+        U8(U"😀"), U8(U"́"),  U8(U"゙"),  U8(U"か"), U8(U"漢"), "e",       "A",
+        " ",      "ÿ",      "",     "ï¤",      "â",       "ð¯ ",     "Í"};
+    std::mt19937 random(1103);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 80);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) text += pieces[pick(random)];
+        ASSERT_EQ(UN::NFC_Safety(text), FilteredNFC(text)) << "round " << round << ": " << text;
     }
 }
 

@@ -35,6 +35,9 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
     const Case cases[] = {
         {Qt::Key_Return, Qt::NoModifier, QString(QChar(13)), "\n"},
         {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), "\n"},
+        // Shift-Return breaks the line like Return, never with a line separator.
+        {Qt::Key_Return, Qt::ShiftModifier, QString(QChar(13)), "\n"},
+        {Qt::Key_Enter, Qt::ShiftModifier, QString(QChar(3)), "\n"},
         {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), ""},
         {Qt::Key_Tab, Qt::NoModifier, QString(QChar(9)), "\t"},
         {Qt::Key_A, Qt::NoModifier, "a", "a"},
@@ -70,14 +73,15 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
 }
 
 TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
-    // No-break spaces, tabs, line separators and ideographic spaces survive; paragraph
-    // ends read as LF, typed or set.
+    // No-break spaces, tabs and ideographic spaces survive; every line break shown,
+    // a paragraph end or a line separator, typed or set, reads as LF.
     const QString text = QString::fromUtf8("a\u00A0b\tc\u3000d\ne\u2028f");
+    const QString read = QString::fromUtf8("a\u00A0b\tc\u3000d\ne\nf");
     DesktopTextArea area;
     area.SetText(text);
-    EXPECT_EQ(area.Text(), text);
+    EXPECT_EQ(area.Text(), read);
     area.selectAll();
-    EXPECT_EQ(area.SelectedText(), text);
+    EXPECT_EQ(area.SelectedText(), read);
 
     DesktopTextArea typed;
     typed.KeyDown = [](DesktopTextArea&, const QString&) { return false; };
@@ -85,8 +89,12 @@ TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
     QTest::keyClicks(&typed, QString::fromUtf8("x\u00A0y"));
     QTest::keyClick(&typed, Qt::Key_Return);
     QTest::keyClick(&typed, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(&typed, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(&typed, "z");
-    EXPECT_EQ(typed.Text(), QString::fromUtf8("x\u00A0y\n\nz"));
+    EXPECT_EQ(typed.Text(), QString::fromUtf8("x\u00A0y\n\n\nz"));
+    // Each of them a paragraph of its own in the document.
+    EXPECT_EQ(typed.document()->blockCount(), 4);
+    EXPECT_FALSE(typed.document()->toRawText().contains(QChar::LineSeparator));
 }
 
 TEST(DesktopTextArea, WithoutHooksItIsAPlainTextEdit) {
@@ -132,20 +140,6 @@ TEST(DesktopTextArea, OverlayPaintsOverTheTextOnTheViewport) {
     area.setTextOverlay(nullptr);
     area.grab();
     EXPECT_TRUE(overlay->views.empty());
-}
-
-TEST(DesktopTextArea, PartAboveTheWindowBecomesAMargin) {
-    QWidget window;
-    window.resize(300, 38);
-    auto* area = new DesktopTextArea(&window);
-    area->setFrameShape(QFrame::NoFrame);
-    for (int top : {-30, -5, 0, 4}) {
-        area->setGeometry(10, top, 200, 67);
-        area->KeepTextInsideWindow();
-        window.show();
-        QApplication::processEvents();
-        EXPECT_EQ(area->viewport()->mapTo(&window, QPoint(0, 0)).y(), std::max(top, 0)) << top;
-    }
 }
 
 TEST(DesktopTextArea, ContextualMenuComesFromTheHookOrTheStandardItems) {
@@ -307,15 +301,70 @@ TEST(QtWindow, TitleBarSettingsBecomeWindowFlags) {
     EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
+// The title-bar steps that let the content reach under a hidden, transparent title bar.
+void HideTitleBarOverContent(QtWindow& w) {
+    w.Handle()->setTitleVisibility(1);
+    w.Handle()->setStyleMask(w.Handle()->styleMask() | 0x8000);
+    w.Handle()->setTitlebarAppearsTransparent(true);
+}
+
 TEST(QtWindow, ChangingTheLookOfAShownWindowKeepsItShownInPlace) {
     QtWindow w;
     w.setGeometry(40, 50, 300, 38);
     w.show();
-    w.Handle()->setTitleVisibility(1);
-    w.Handle()->setStyleMask(w.Handle()->styleMask() | 0x8000);
-    w.Handle()->setTitlebarAppearsTransparent(true);
+    HideTitleBarOverContent(w);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.geometry(), QRect(40, 50, 300, 38));
+    // The content stays where it was; the band grows above it.
+    EXPECT_EQ(w.ContentGeometry(), QRect(40, 50, 300, 38));
+    EXPECT_EQ(w.geometry(), QRect(40, 20, 300, 68));
+}
+
+TEST(QtWindow, ContentUnderTheTitleBarHasTheBandAboveItAndControlsReachIntoIt) {
+    QtWindow w;
+    w.SetMinimumSize(200, 38);
+    w.SetBounds({100, 200, 600, 38});
+    auto* area = new DesktopTextArea(&w);
+    w.PlaceControl(area, QRect(28, -30, 572, 67), {true, true, true, true});
+    auto* picture = new QWidget(&w);
+    w.PlaceControl(picture, QRect(10, 2, 15, 20), {});
+    // With a title bar the part above the content is not the window's.
+    EXPECT_EQ(w.TitleBarBand(), 0);
+    EXPECT_EQ(area->geometry(), QRect(28, -30, 572, 67));
+
+    HideTitleBarOverContent(w);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.TitleBarBand(), QtWindow::kTitleBarBand);
+    EXPECT_EQ(w.geometry(), QRect(100, 170, 600, 68));
+    // Every side the program reads is still the content's.
+    EXPECT_EQ(w.ContentGeometry(), QRect(100, 200, 600, 38));
+    EXPECT_EQ(w.Left(), 100);
+    EXPECT_EQ(w.Top(), 200);
+    EXPECT_EQ(w.Width(), 600);
+    EXPECT_EQ(w.Height(), 38);
+    EXPECT_EQ(w.Bounds().Bottom(), 238);
+    EXPECT_EQ(w.MinimumHeight(), 38);
+    // The text area fills band and content: all of it inside the window.
+    EXPECT_EQ(area->geometry(), QRect(28, 0, 572, 68 - 1));
+    EXPECT_TRUE(w.rect().contains(area->geometry()));
+    EXPECT_EQ(picture->geometry(), QRect(10, 32, 15, 20));
+
+    // Growing keeps the content's top and stretches the area with the content.
+    w.SetHeight(60);
+    EXPECT_EQ(w.Top(), 200);
+    EXPECT_EQ(w.geometry(), QRect(100, 170, 600, 90));
+    EXPECT_EQ(area->geometry(), QRect(28, 0, 572, 89));
+    w.SetHeight(10);
+    EXPECT_EQ(w.Height(), 38) << "the minimum is the content's";
+    w.SetTop(300);
+    EXPECT_EQ(w.geometry().top(), 270);
+
+    // The title bar back: no band, the content unmoved.
+    w.Handle()->setTitlebarAppearsTransparent(false);
+    EXPECT_EQ(w.TitleBarBand(), 0);
+    EXPECT_EQ(w.geometry(), QRect(100, 300, 600, 38));
+    EXPECT_EQ(w.MinimumHeight(), 38);
+    EXPECT_EQ(area->geometry(), QRect(28, -30, 572, 67));
 }
 
 TEST(QtWindow, BoundsAndSidesReadBackWhatWasSet) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -406,6 +407,23 @@ TEST_F(SettingsMenuTest, LoadingTheAutoSaveIsOneUndoStepOfItsOwn) {
     area->redo();
     EXPECT_EQ(area->Text(), "saved\nline two");
     EXPECT_FALSE(PopoverShown());
+}
+
+TEST_F(SettingsMenuTest, ALoadedAutoSaveHoldsItsLineEndsAsLineFeedsFromThenOn) {
+    // The text area keeps line ends as line ends only: CR LF and a lone CR become LF,
+    // so the autosave written when the strip closes holds LF.
+    WriteAutoSave("one\r\ntwo\rthree\n");
+    window->show();
+    EXPECT_FALSE(Choose(101));
+    EXPECT_EQ(area->Text(), "one\ntwo\nthree\n");
+    // Pasted text goes the same way.
+    QApplication::clipboard()->setText(QStringLiteral("four\r\nfive\rsix"));
+    area->paste();
+    EXPECT_EQ(area->Text(), "one\ntwo\nthree\nfour\nfive\nsix");
+    window->close();
+    std::ifstream in(AutoSaveFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "one\ntwo\nthree\nfour\nfive\nsix");
 }
 
 TEST_F(SettingsMenuTest, AnEmptyAutoSaveIsToldInThePopoverAndChangesNothing) {

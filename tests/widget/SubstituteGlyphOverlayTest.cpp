@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <filesystem>
+#include <functional>
 
+#include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "tests/fakes/OverlaidTextEdit.h"
@@ -48,6 +51,63 @@ QRect Cell(const QPlainTextEdit& edit, int position) {
     const QRect right = edit.cursorRect(at);
     const int end = right.top() == left.top() ? right.left() : left.left() + 8;
     return QRect(QPoint(left.left(), left.top()), QPoint(end - 1, left.bottom()));
+}
+
+// Where a mark belongs, and how many pink pixels it has at least there: a space's dot
+// is small.
+struct MarkCell {
+    QRect rect;
+    int least = 10;
+};
+
+// The place of a TAB's arrow or an IDEOGRAPHIC SPACE's box, drawn from the character's
+// start whatever its width (a tab's varies, a character at a wrap has no next place).
+QRect WideCell(const QRect& cell) {
+    return QRect(cell.left(), cell.top(), 22, cell.height());
+}
+
+// The place of a line-end mark, after the caret place at the end of its line.
+QRect LineEndCell(const QRect& caret) {
+    return QRect(caret.left(), caret.top(), 24, caret.height());
+}
+
+// Where the marks of a text with nothing composed belong: the cell of every TAB,
+// IDEOGRAPHIC SPACE and SPACE, and a stretch after every block end but the last.
+std::vector<MarkCell> MarkCells(const QPlainTextEdit& edit) {
+    std::vector<MarkCell> cells;
+    for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (int i = 0; i < text.size(); ++i) {
+            const QRect cell = Cell(edit, block.position() + i);
+            if (text[i] == '\t' || text[i] == QChar(0x3000)) cells.push_back({WideCell(cell)});
+            if (text[i] == ' ') cells.push_back({cell, 2});
+        }
+        if (!block.next().isValid()) break;
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        cells.push_back({LineEndCell(edit.cursorRect(end))});
+    }
+    return cells;
+}
+
+// Every cell wholly in the picture holds its mark; nothing pink lies outside the cells.
+// Returns how many cells were wholly in the picture.
+int ExpectMarksInCellsOnly(const QImage& image, const std::vector<MarkCell>& cells) {
+    int seen = 0;
+    for (const MarkCell& cell : cells) {
+        if (!image.rect().contains(cell.rect)) continue;
+        ++seen;
+        EXPECT_GE(PinkIn(image, cell.rect), cell.least)
+            << "cell at " << cell.rect.x() << "," << cell.rect.y();
+    }
+    QImage outside = image;
+    for (const MarkCell& cell : cells) {
+        const QRect clipped = cell.rect.intersected(outside.rect());
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+            for (int x = clipped.left(); x <= clipped.right(); ++x) outside.setPixel(x, y, 0);
+    }
+    EXPECT_EQ(PinkIn(outside, outside.rect()), 0) << "pink where no invisible character is";
+    return seen;
 }
 
 // The editor's set-up, from a bundle holding the shipped mapping text and the built
@@ -218,6 +278,136 @@ TEST_F(SubstituteGlyphOverlayTest, FollowsEditsAndTheViewsFont) {
     onlyInCells(6, 8);
 }
 
+// Edits that leave a line as wide and as long as it was, with its invisible character
+// elsewhere (digits are all equally wide): the mark moves with it.
+TEST_F(SubstituteGlyphOverlayTest, MarksMoveWithEditsThatKeepTheLinesShape) {
+    const QString before = QString::fromUtf8("11\u300022\nx"),
+                  after = QString::fromUtf8("1\u3000122\nx");
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"typed over",
+         [&] {
+             QTextCursor cursor(edit.document());
+             cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+             cursor.insertText(after.left(5));
+         }},
+        {"set anew", [&] { edit.setPlainText(after); }},
+        {"set anew, undo off",
+         [&] {
+             edit.setUndoRedoEnabled(false);
+             edit.setPlainText(after);
+         }},
+    };
+    for (const auto& [name, change] : edits) {
+        SCOPED_TRACE(name);
+        edit.setUndoRedoEnabled(true);
+        edit.setPlainText(before);
+        ExpectMarksInCellsOnly(picture(), MarkCells(edit));
+        change();
+        ASSERT_EQ(edit.toPlainText(), after);
+        EXPECT_EQ(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 2);
+    }
+}
+
+// A wrapped paragraph edited in its second line, which keeps its length and width: the
+// mark moves there, and the other lines keep theirs.
+TEST_F(SubstituteGlyphOverlayTest, MarksMoveWithinAWrappedParagraph) {
+    QString text;
+    while (text.size() < 400) text += QString::fromUtf8("1111111\u3000");
+    edit.setPlainText(text);
+    ExpectMarksInCellsOnly(picture(), MarkCells(edit));
+    const QTextLine second = edit.document()->firstBlock().layout()->lineAt(1);
+    ASSERT_TRUE(second.isValid());
+    // A group of eight in the middle of the line: its ideographic space moves one left.
+    const int group = (second.textStart() / 8 + 1) * 8;
+    ASSERT_LT(group + 8, second.textStart() + second.textLength());
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(group + 6);
+    cursor.setPosition(group + 8, QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromUtf8("\u30001"));
+    const QTextLine after = edit.document()->firstBlock().layout()->lineAt(1);
+    ASSERT_EQ(after.textLength(), second.textLength());
+    EXPECT_GE(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 8);
+}
+
+// A repaint of a part of the view draws there what a paint of the whole view draws,
+// also where a substitute stands out of its character's line or place.
+TEST_F(SubstituteGlyphOverlayTest, PartsRepaintAsTheWhole) {
+    layout->setFont(NSFont::getNSFont(layout->font().postScriptName, 30));
+    QString text;
+    for (int i = 0; i < 60; ++i) text += QString::fromUtf8("ab\u3000c\td\u3000e ");
+    for (const auto wrap : {QPlainTextEdit::WidgetWidth, QPlainTextEdit::NoWrap}) {
+        SCOPED_TRACE(wrap);
+        edit.setLineWrapMode(wrap);
+        edit.setPlainText(text + "\n" + text);
+        edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum() / 3);
+        const QImage whole = picture();
+        const QSize size = edit.viewport()->size();
+        std::vector<QRect> parts;
+        for (int y = 0; y < size.height(); y += 7) parts.emplace_back(0, y, size.width(), 5);
+        for (int x = 0; x < size.width(); x += 11) parts.emplace_back(x, 0, 6, size.height());
+        for (const QRect& part : parts) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            edit.viewport()->render(&image, part.topLeft(), QRegion(part));
+            EXPECT_EQ(image.copy(part), whole.convertToFormat(image.format()).copy(part))
+                << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
+// Line breaks typed, deleted and pasted, and all of it undone: every block keeps its
+// marks on its characters, those the edits moved and those they left alone.
+TEST_F(SubstituteGlyphOverlayTest, MarksFollowLineBreaksAddedAndRemoved) {
+    QString text;
+    for (int i = 0; i < 6; ++i) text += QString::fromUtf8("%1 a\tb\u3000c\td\n").arg(i);
+    edit.setPlainText(text);
+    ExpectMarksInCellsOnly(picture(), MarkCells(edit));
+    const auto at = [&](int block, int offset) {
+        QTextCursor cursor(edit.document()->findBlockByNumber(block));
+        cursor.setPosition(cursor.position() + offset);
+        return cursor;
+    };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        // Each of the two lines as long and as wide as before.
+        {"two lines retyped",
+         [&] {
+             QTextCursor cursor = at(4, 0);
+             cursor.setPosition(at(5, 11).position(), QTextCursor::KeepAnchor);
+             cursor.insertText(QString::fromUtf8("4 a\t\u3000bc\td\n5 a\t\u3000bc\td"));
+         }},
+        {"break typed", [&] { at(1, 4).insertText("\n"); }},
+        {"break deleted",
+         [&] {
+             QTextCursor cursor = at(3, 0);
+             cursor.movePosition(QTextCursor::EndOfBlock);
+             cursor.deleteChar();
+         }},
+        {"lines pasted", [&] { at(0, 2).insertText(QString::fromUtf8("x\ty\nz\u3000w\n\t")); }},
+        {"undone",
+         [&] {
+             while (edit.document()->isUndoAvailable()) edit.undo();
+         }},
+    };
+    for (const auto& [name, change] : edits) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_GE(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 12);
+    }
+    EXPECT_EQ(edit.toPlainText(), text);
+}
+
+// Characters mapped or unmapped after the view was painted show at once.
+TEST_F(SubstituteGlyphOverlayTest, MappingChangesShowAtOnce) {
+    edit.setPlainText(QString::fromUtf8("ab\u3000cd\u3000e"));
+    ASSERT_EQ(ExpectMarksInCellsOnly(picture(), MarkCells(edit)), 2);
+    layout->setInvisibleCharMapping(0x3000, " ");
+    EXPECT_EQ(PinkIn(picture(), edit.viewport()->rect()), 0);
+    layout->setInvisibleCharMapping(U'c', *layout->invisibleCharMapping(U'\t'));
+    const QImage image = picture();
+    EXPECT_GT(PinkIn(image, WideCell(Cell(edit, 3))), 10);
+    EXPECT_EQ(PinkIn(image, image.rect()), PinkIn(image, WideCell(Cell(edit, 3))));
+}
+
 // A line far wider than the view, scrolled sideways: only its visible stretch is
 // searched for invisibles, and that stretch must be the one on screen.
 TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
@@ -239,6 +429,130 @@ TEST_F(SubstituteGlyphOverlayTest, LongUnwrappedLineScrolledSideways) {
     }
     EXPECT_GE(seen, 5);
     EXPECT_EQ(PinkIn(image, image.rect()), inCells);
+}
+
+// Scrolled views, wrapped or not: every mark in sight sits on its character.
+TEST_F(SubstituteGlyphOverlayTest, MarksFollowTheScrollPosition) {
+    QString paragraph, lines;
+    while (paragraph.size() < 4000) paragraph += QString::fromUtf8("ab\tcdef\u3000gh");
+    for (int i = 0; i < 60; ++i)
+        lines += QString::fromUtf8(
+                     "%1 lines\tof\u3000text wider than the view\tz\u3000x\t"
+                     "and more\u3000text to the right\n")
+                     .arg(i);
+    const struct {
+        const char* name;
+        QPlainTextEdit::LineWrapMode wrap;
+        const QString& text;
+        double sideways, down;  // scroll positions, as parts of the scroll bars' ranges
+    } cases[] = {
+        {"one wrapped paragraph, scrolled down", QPlainTextEdit::WidgetWidth, paragraph, 0, 0.5},
+        {"one wrapped paragraph, at its end", QPlainTextEdit::WidgetWidth, paragraph, 0, 1},
+        {"unwrapped lines, scrolled sideways and down", QPlainTextEdit::NoWrap, lines, 0.6, 0.4},
+        {"unwrapped lines, scrolled to the far right", QPlainTextEdit::NoWrap, lines, 1, 0.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.setLineWrapMode(c.wrap);
+        edit.setPlainText(c.text);
+        QApplication::processEvents();
+        for (auto [bar, part] : {std::pair{edit.horizontalScrollBar(), c.sideways},
+                                 std::pair{edit.verticalScrollBar(), c.down}}) {
+            if (part > 0) {
+                ASSERT_GT(bar->maximum(), 0);
+            }
+            bar->setValue(static_cast<int>(bar->maximum() * part));
+        }
+        const QImage image = picture();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-scrolled-%1.png").arg(&c - cases));
+        EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(edit)), 4);
+    }
+}
+
+// The editor's own text area as the strip places it, its top above the window's so
+// that the text sits below a margin, lines one and a half apart, scrolled to the
+// caret's line: in the strip's own height and in a taller one.
+TEST_F(SubstituteGlyphOverlayTest, MarksInTheStripsTextArea) {
+    for (const int height : {38, 80}) {
+        SCOPED_TRACE(height);
+        QWidget window;
+        window.resize(600, height);
+        auto* area = new platform::DesktopTextArea(&window);
+        area->setGeometry(28, -30, 572, height + 29);
+        area->setFont(edit.font());
+        area->setCursorWidth(0);
+        area->SetLineSpacing(1.5);
+        area->replaceLayoutManager(layout);
+        window.show();
+        QTextCursor end(area->document());
+        for (int i = 0; i < 12; ++i) end.insertText(QString::fromUtf8("line\tone\u3000two\t"));
+        end.insertText(QString::fromUtf8("\nend\tx\u3000y\tz"));
+        area->setTextCursor(end);
+        area->ensureCursorVisible();
+        QApplication::processEvents();
+        ASSERT_GT(area->verticalScrollBar()->value(), 0);
+
+        area->viewport()->update();
+        QApplication::processEvents();
+        const QImage image = area->viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-strip-%1.png").arg(height));
+        EXPECT_GE(ExpectMarksInCellsOnly(image, MarkCells(*area)), 3);
+    }
+}
+
+// While the input method composes text in a line, the layout holds the composition
+// and the view's text does not: the marks stay on their characters, none lands on the
+// composition, and the line end follows it.
+TEST_F(SubstituteGlyphOverlayTest, MarksStayOnTheirCharactersWhileComposing) {
+    // a TAB b IDEOGRAPHIC-SPACE c d, then a second line
+    const QString text = QString::fromUtf8("a\tb\u3000cd\nnext");
+    const QString composing = QString::fromUtf8("かなカナ");
+    const int tab = 1, ideographic = 3, lineEnd = 6;
+    for (const int at : {2, 0, 4, lineEnd}) {
+        SCOPED_TRACE(at);
+        edit.setPlainText(text);
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(at);
+        edit.setTextCursor(cursor);
+        const QTextBlock block = edit.document()->firstBlock();
+        QApplication::processEvents();
+        // The block's origin in the viewport, before anything is composed.
+        const QRect start = edit.cursorRect(QTextCursor(block));
+        const QTextLine firstLine = block.layout()->lineAt(0);
+        const QPointF origin(start.left() - firstLine.cursorToX(0), start.top() - firstLine.y());
+
+        QInputMethodEvent compose(composing, {});
+        QApplication::sendEvent(&edit, &compose);
+        ASSERT_EQ(block.layout()->preeditAreaText(), composing);
+        ASSERT_EQ(block.layout()->lineCount(), 1);
+        const QImage image = picture();
+        if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES"))
+            image.save(QString("/tmp/overlay-composing-%1.png").arg(at));
+
+        // Cells by the layout's positions, where the composition shifts what follows it.
+        const QTextLine line = block.layout()->lineAt(0);
+        const auto between = [&](int from, int to) {
+            const qreal left = origin.x() + line.cursorToX(from);
+            const qreal right = origin.x() + line.cursorToX(to);
+            return QRectF(left, origin.y() + line.y(), right - left, line.height()).toRect();
+        };
+        const auto laidOut = [&](int position) {
+            return position < at ? position : position + static_cast<int>(composing.size());
+        };
+        const std::vector<MarkCell> cells = {
+            {WideCell(between(laidOut(tab), laidOut(tab) + 1))},
+            {WideCell(between(laidOut(ideographic), laidOut(ideographic) + 1))},
+            {LineEndCell(between(laidOut(lineEnd), laidOut(lineEnd)))},
+        };
+        ExpectMarksInCellsOnly(image, cells);
+        EXPECT_EQ(PinkIn(image, between(at, at + static_cast<int>(composing.size()))), 0)
+            << "a mark over the composition";
+
+        QInputMethodEvent done;
+        QApplication::sendEvent(&edit, &done);
+    }
 }
 
 TEST_F(SubstituteGlyphOverlayTest, NewFontSizeIsDrawnAtOnce) {

@@ -13,14 +13,18 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "app/Window1.h"
 #include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "settings/Preferences.h"
+#include "tests/fakes/Compose.h"
 #include "tests/fakes/FileText.h"
 #include "tests/fakes/HeldKeys.h"
 #include "tests/fakes/MsgBoxRecorder.h"
@@ -297,11 +301,131 @@ TEST_F(MainRoadTest, ClosingWritesThePreferencesAndTheText) {
     EXPECT_EQ(stored["WindowLTWH"].size(), 4u);
 }
 
-TEST_F(MainRoadTest, ClosingAnEmptyStripRemovesTheAutosaveFile) {
-    WriteText(AutoSaveFile(), "earlier text");
+TEST_F(MainRoadTest, OnlyAChangedTextReplacesThePreviousAutosave) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::DesktopTextArea&)> use;
+        std::optional<std::string> autosave;  // after closing; nullopt: no file
+    };
+    const std::vector<Case> cases = {
+        {"opened and closed untouched", [](platform::DesktopTextArea&) {}, "earlier\r\ntext"},
+        {"typed, then cleared",
+         [this](platform::DesktopTextArea&) {
+             Press(Qt::Key_A, QStringLiteral("a"));
+             Press(Qt::Key_Backspace);
+         },
+         std::nullopt},
+        {"cleared by the program's own SetText after typing",
+         [](platform::DesktopTextArea& area) {
+             area.SetText(QStringLiteral("x"));
+             area.SetText(QString());
+         },
+         std::nullopt},
+        {"typed", [this](platform::DesktopTextArea&) { Press(Qt::Key_B, QStringLiteral("b")); },
+         "b"},
+    };
+    for (const Case& c : cases) {
+        WriteText(AutoSaveFile(), "earlier\r\ntext");
+        Open();
+        c.use(*window->TextArea1());
+        window->close();
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), c.autosave) << c.what;
+        window.reset();
+    }
+}
+
+TEST_F(MainRoadTest, OpeningRemovesThePartialCopiesThatKilledWritesLeft) {
+    std::vector<fs::path> stale;
+    for (const fs::path& file : {PrefsFile(), AutoSaveFile()}) {
+        const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".tmp-dead");
+        WriteText(copy, "part of a text");
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(copy, old);
+        stale.push_back(copy);
+    }
     Open();
+    for (const fs::path& copy : stale) EXPECT_FALSE(fs::exists(copy)) << copy;
+}
+
+TEST_F(MainRoadTest, APreferencesFileThatCannotBeWrittenIsReportedAndTheClosingGoesOn) {
+    Open();
+    window->TextArea1()->SetText(QStringLiteral("本文"));
+    // A non-empty folder in the file's place can be neither replaced nor removed.
+    fs::create_directories(PrefsFile() / "in the way");
+    MsgBoxRecorder boxes;
     window->close();
-    EXPECT_FALSE(fs::exists(AutoSaveFile()));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("環境設定を保存できませんでした。"), std::string::npos);
+    EXPECT_NE(boxes.shown[0].find(PrefsFile().string()), std::string::npos) << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].find("directory"), std::string::npos) << boxes.shown[0];
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "本文");
+}
+
+TEST_F(MainRoadTest, HugeStoredNumbersSaturateOnTheWayBack) {
+    struct Case {
+        const char* stored;  // "FontSize" as the file holds it
+        int64_t saved;
+    };
+    const std::vector<Case> cases = {
+        {"1e300", std::numeric_limits<int64_t>::max()},
+        {"9.3e18", std::numeric_limits<int64_t>::max()},
+        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+        {"20", 20},
+    };
+    for (const Case& c : cases) {
+        WriteText(PrefsFile(), std::string(R"({"FontSize": )") + c.stored + "}");
+        Open();
+        window->close();
+        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
+        EXPECT_EQ(stored["FontSize"], c.saved) << c.stored;
+        window.reset();
+    }
+
+    // 2^32 + 100, + 300 and + 500 would wrap to 100, 300 and 500: a window inside the
+    // screen, far from where the file puts it.
+    WriteText(PrefsFile(), R"({"WindowLTWH": [4294967396, 4294967596, 4294967796, 38]})");
+    Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GT(window->Width(), 500);
+    EXPECT_GE(window->Left() + window->Width(), screen.right() + 1 - 2);
+    EXPECT_GE(window->Top() + window->Height(), screen.bottom() + 1 - 2);
+}
+
+TEST_F(MainRoadTest, WhateverClosesTheStripKeepsWhatIsBeingComposed) {
+    struct Case {
+        const char* how;
+        std::function<void(Window1&)> close;
+        const char* text;  // before the composition; "|" is the caret
+        std::string kept;  // in the autosave file afterwards
+    };
+    const std::vector<Case> cases{
+        {"close", [](Window1& w) { w.close(); }, "abc|def", "abc日本語def"},
+        {"picture",
+         [](Window1& w) { QTest::mouseClick(w.Canvas1(), Qt::LeftButton, {}, QPoint(5, 5)); }, "|",
+         "日本語"},
+        {"Cmd+W",
+         [](Window1& w) { QTest::keyClick(w.TextArea1(), Qt::Key_W, Qt::ControlModifier); },
+         "一行目\n|", "一行目\n日本語"},
+        {"Quit", [](Window1&) { QApplication::closeAllWindows(); }, "abc|", "abc日本語"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WriteText(AutoSaveFile(), "earlier text");
+        Open();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const QString text = QString::fromUtf8(c.text);
+        window->TextArea1()->SetText(QString(text).remove('|'));
+        QTextCursor caret = window->TextArea1()->textCursor();
+        caret.setPosition(int(text.indexOf('|')));
+        window->TextArea1()->setTextCursor(caret);
+        Compose(window->TextArea1(), QStringLiteral("日本語"));
+        c.close(*window);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), c.kept);
+        window.reset();
+    }
 }
 
 TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
@@ -529,7 +653,7 @@ TEST_F(MainRoadTest, TheSendKeyOnAnEmptyStripClosesWithoutAskingTheHost) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(ShownMessage(), QString());
     EXPECT_EQ(host->Bytes(), "{ not json");
-    EXPECT_FALSE(fs::exists(AutoSaveFile()));
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "earlier text");  // nothing was changed
 }
 
 }  // namespace

@@ -64,10 +64,21 @@ TEST_F(Window1Test, IsBuiltAsDesigned) {
     EXPECT_TRUE(window->MyToolbar1()->findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(window->MyToolbar1()->size(), QSize(0, 0));
 
-    // The text area's first 30 points lie above the window; the text must not.
-    EXPECT_EQ(window->TextArea1()->viewport()->mapTo(window.get(), QPoint(0, 0)).y(), 0);
     EXPECT_EQ(window->TextArea1()->Text(), QString());
     EXPECT_EQ(window->Canvas1()->Backdrop(), IconSetting());
+}
+
+TEST_F(Window1Test, OpensWithTheBandAboveTheContentAndTheWholeTextAreaInIt) {
+    ShowIt();
+    ASSERT_EQ(window->TitleBarBand(), 30);
+    EXPECT_EQ(window->Height(), 38);
+    EXPECT_EQ(window->height(), 68);
+    EXPECT_EQ(window->ContentGeometry().top(), window->geometry().top() + 30);
+    // The text area's first 30 points fill the band: it starts at the window's top.
+    const int width = int(window->Width()) - 28;
+    EXPECT_EQ(window->TextArea1()->geometry(), QRect(28, 0, width, 67));
+    EXPECT_EQ(window->TextArea1()->viewport()->geometry(), QRect(0, 0, width, 67));
+    EXPECT_EQ(window->Canvas1()->geometry(), QRect(10, 32, 15, 20));
 }
 
 TEST_F(Window1Test, ResizingFollowsAllFourEdgesAndLeavesThePicture) {
@@ -83,16 +94,20 @@ TEST_F(Window1Test, ResizingFollowsAllFourEdgesAndLeavesThePicture) {
     };
     ShowIt();
     for (const Case& c : cases) {
-        window->resize(c.window);
-        EXPECT_EQ(window->TextArea1()->geometry(), c.textArea)
+        window->SetWidth(c.window.width());
+        window->SetHeight(c.window.height());
+        EXPECT_EQ(window->TextArea1()->geometry(), window->ToWidget(c.textArea))
             << c.window.width() << "x" << c.window.height();
-        EXPECT_EQ(window->Canvas1()->geometry(), QRect(10, 2, 15, 20));
+        EXPECT_EQ(window->Canvas1()->geometry(), window->ToWidget(QRect(10, 2, 15, 20)));
     }
 }
 
 TEST_F(Window1Test, CannotBeMadeSmallerThanItsMinimum) {
     window->resize(100, 10);
     EXPECT_EQ(window->size(), QSize(200, 38));
+    ShowIt();
+    window->resize(100, 10);
+    EXPECT_EQ(window->size(), QSize(200, 68)) << "the band comes on top of the minimum";
     window->SetWidth(150);
     window->SetHeight(20);
     EXPECT_EQ(window->Width(), 200);
@@ -118,14 +133,20 @@ TEST_F(Window1Test, PaintsBothAppearancesAndFollowsAChange) {
         SCOPED_TRACE(look.dark ? "dark" : "light");
         appearance.Set(look.dark);
         const QImage image = Grab();  // each grab paints anew
-        // Row 37 lies below the text area: the fill shows there, from x 28 on.
-        EXPECT_EQ(Pixel(image, 28, 37), look.fill);
-        EXPECT_EQ(Pixel(image, 599, 37), look.fill);
-        for (int y : {0, 18, 37}) EXPECT_EQ(Pixel(image, 27, y), look.separator) << "y " << y;
+        // The paint covers band and content: the separator runs the window's height.
+        for (int y : {0, 18, 37, 67}) EXPECT_EQ(Pixel(image, 27, y), look.separator) << "y " << y;
         // Left of the separator the platform's background is left alone.
         EXPECT_EQ(Pixel(image, 26, 30), platformBackground);
-        EXPECT_EQ(Pixel(image, 2, 30), platformBackground);
-        EXPECT_EQ(Pixel(image, 400, 20), look.base);
+        EXPECT_EQ(Pixel(image, 2, 5), platformBackground);
+        // The text area covers band and content right of the separator.
+        EXPECT_EQ(Pixel(image, 400, 2), look.base);
+        EXPECT_EQ(Pixel(image, 599, 66), look.base);
+        // Under the text area, the fill.
+        window->TextArea1()->hide();
+        const QImage background = Grab();
+        window->TextArea1()->show();
+        EXPECT_EQ(Pixel(background, 28, 0), look.fill);
+        EXPECT_EQ(Pixel(background, 599, 67), look.fill);
         EXPECT_EQ(window->TextArea1()->TextColor().rgb() & 0xFFFFFF, look.text);
         EXPECT_EQ(window->TextArea1()->BackgroundColor().rgb() & 0xFFFFFF, look.base);
     }

@@ -1,0 +1,275 @@
+#include "platform/qt/MoveResize.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QWindow>
+#include <algorithm>
+
+namespace platform {
+
+Qt::Edges ResizeEdgesAt(QPoint at, QSize size) {
+    const int w = size.width();
+    const int h = size.height();
+    if (at.x() < 0 || at.y() < 0 || at.x() >= w || at.y() >= h) return {};
+    const bool nearLeft = at.x() < kEdgeWidth;
+    const bool nearRight = at.x() >= w - kEdgeWidth;
+    const bool nearTop = at.y() < kEdgeWidth;
+    const bool nearBottom = at.y() >= h - kEdgeWidth;
+    Qt::Edges edges;
+    if (nearLeft || nearRight) {
+        edges |= nearLeft ? Qt::LeftEdge : Qt::RightEdge;
+        if (at.y() < kCornerReach)
+            edges |= Qt::TopEdge;
+        else if (at.y() >= h - kCornerReach)
+            edges |= Qt::BottomEdge;
+    }
+    if (nearTop || nearBottom) {
+        edges |= nearTop ? Qt::TopEdge : Qt::BottomEdge;
+        if (at.x() < kCornerReach)
+            edges |= Qt::LeftEdge;
+        else if (at.x() >= w - kCornerReach)
+            edges |= Qt::RightEdge;
+    }
+    return edges;
+}
+
+Qt::CursorShape ResizeCursor(Qt::Edges edges) {
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling =
+            edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    if (horizontal) return Qt::SizeHorCursor;
+    if (vertical) return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+}
+
+namespace {
+
+// One dimension of a resize: the low and high ends after the dragged ones moved by
+// `moved`, the size kept within [minimum, maximum] by moving the dragged end back.
+void ResizeSpan(int& low, int& high, bool dragLow, bool dragHigh, int moved, int minimum,
+                int maximum) {
+    if (dragLow) low += moved;
+    if (dragHigh) high += moved;
+    const int size = std::clamp(high - low, minimum, std::max(minimum, maximum));
+    if (dragLow)
+        low = high - size;
+    else
+        high = low + size;
+}
+
+}  // namespace
+
+QRect ResizedGeometry(const QRect& start, Qt::Edges edges, QPoint moved, QSize minimum,
+                      QSize maximum) {
+    int left = start.x();
+    int right = start.x() + start.width();
+    int top = start.y();
+    int bottom = start.y() + start.height();
+    ResizeSpan(left, right, edges & Qt::LeftEdge, edges & Qt::RightEdge, moved.x(), minimum.width(),
+               maximum.width());
+    ResizeSpan(top, bottom, edges & Qt::TopEdge, edges & Qt::BottomEdge, moved.y(),
+               minimum.height(), maximum.height());
+    return QRect(left, top, right - left, bottom - top);
+}
+
+MoveResize::MoveResize(QWidget& window, std::function<bool(QWidget*)> movesWindow)
+    : window_(window), movesWindow_(std::move(movesWindow)) {}
+
+MoveResize::~MoveResize() {
+    ShowCursor({});
+}
+
+void MoveResize::Attach() {
+    QWindow* handle = window_.windowHandle();
+    if (handle == attached_) return;
+    if (attached_) attached_->removeEventFilter(this);
+    attached_ = handle;
+    if (handle) handle->installEventFilter(this);
+}
+
+MouseZone MoveResize::ZoneAt(QPoint at) const {
+    if (!window_.rect().contains(at)) return {};
+    // A window whose minimum and maximum sizes agree cannot be resized.
+    if (window_.minimumSize() != window_.maximumSize()) {
+        const Qt::Edges edges = ResizeEdgesAt(at, window_.size());
+        if (edges) return {edges, false};
+    }
+    QWidget* control = window_.childAt(at);
+    return {{}, !control || (movesWindow_ && movesWindow_(control))};
+}
+
+bool MoveResize::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != attached_.data()) return false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return Press(static_cast<QMouseEvent&>(*event));
+        case QEvent::MouseMove:
+            return Move(static_cast<QMouseEvent&>(*event));
+        case QEvent::MouseButtonRelease:
+            return Release(static_cast<QMouseEvent&>(*event));
+        case QEvent::Leave:
+            if (gesture_ == Gesture::Idle) ShowCursor({});
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool MoveResize::Press(QMouseEvent& event) {
+    // Any other press while a gesture goes on belongs to that gesture.
+    if (gesture_ != Gesture::Idle) return true;
+    KeepPlaceTrue(event);
+    if (event.button() != Qt::LeftButton) return false;
+    const QPoint at = event.position().toPoint();
+    const MouseZone zone = ZoneAt(at);
+    if (!zone.edges && !zone.moves) return false;
+    // The second press of a double click has already come as a press of its own.
+    if (event.type() == QEvent::MouseButtonDblClick) return true;
+    pressGlobal_ = event.globalPosition().toPoint();
+    pressAt_ = at;
+    startGeometry_ = window_.geometry();
+    if (zone.edges) {
+        ShowCursor(zone.edges);
+        if (!SystemMoveResize(zone.edges)) {
+            gesture_ = Gesture::Resizing;
+            edges_ = zone.edges;
+        }
+        return true;
+    }
+    // The background has no click of its own: a window manager may take the move at
+    // once. A control's press waits to be a click or a drag.
+    QWidget* control = window_.childAt(at);
+    if (!control && SystemMoveResize({})) return true;
+    gesture_ = Gesture::Held;
+    held_ = control ? control : &window_;
+    return true;
+}
+
+bool MoveResize::Move(QMouseEvent& event) {
+    const QPoint global = event.globalPosition().toPoint();
+    switch (gesture_) {
+        case Gesture::Idle:
+            if (event.buttons() == Qt::NoButton) {
+                KeepPlaceTrue(event);
+                ShowCursor(ZoneAt(event.position().toPoint()).edges);
+            }
+            return false;
+        case Gesture::Held:
+            if ((global - pressGlobal_).manhattanLength() <
+                QGuiApplication::styleHints()->startDragDistance())
+                return true;
+            held_ = nullptr;
+            // A window manager moves the window on from where the pointer now is.
+            if (SystemMoveResize({})) {
+                gesture_ = Gesture::Idle;
+                return true;
+            }
+            gesture_ = Gesture::Moving;
+            break;
+        case Gesture::Moving:
+        case Gesture::Resizing:
+            break;
+    }
+    Follow(global);
+    return true;
+}
+
+bool MoveResize::Release(QMouseEvent& event) {
+    if (gesture_ == Gesture::Idle) return false;
+    if (event.button() != Qt::LeftButton) return true;
+    const QPoint global = event.globalPosition().toPoint();
+    switch (gesture_) {
+        case Gesture::Held:
+            gesture_ = Gesture::Idle;
+            HandOverClick(event);
+            break;
+        case Gesture::Moving:
+        case Gesture::Resizing:
+            Follow(global);
+            gesture_ = Gesture::Idle;
+            ShowCursor(ZoneAt(window_.mapFromGlobal(global)).edges);
+            break;
+        case Gesture::Idle:
+            break;
+    }
+    return true;
+}
+
+// Hands the move (no edges) or the resize to the window manager; false where there is
+// none that takes it.
+bool MoveResize::SystemMoveResize(Qt::Edges edges) {
+    QWindow* native = window_.windowHandle();
+    return edges ? native->startSystemResize(edges) : native->startSystemMove();
+}
+
+// Under a window manager Qt's idea of where the window is can be wrong (under Openbox it
+// reads (0, 0) from the moment the window appears until it is first moved), and with it
+// Left and Top, the rectangle kept at closing, the start of a move made here, and the
+// pointer position Qt gives the manager for its own move, which then jumps. A mouse event
+// tells where the window really is: its screen position less its window position. One
+// event may have been made before a move of ours took effect, so the window is told its
+// place again (where it already stands) once two events in a row agree on it.
+void MoveResize::KeepPlaceTrue(const QMouseEvent& event) {
+    const QPoint origin = (event.globalPosition() - event.position()).toPoint();
+    if (origin == window_.geometry().topLeft()) {
+        elsewhere_.reset();
+        return;
+    }
+    if (elsewhere_ != origin) {
+        elsewhere_ = origin;
+        return;
+    }
+    elsewhere_.reset();
+    window_.setGeometry(QRect(origin, window_.size()));
+}
+
+// The window follows the pointer, `moved` away from the press.
+void MoveResize::Follow(QPoint global) {
+    const QPoint moved = global - pressGlobal_;
+    if (gesture_ == Gesture::Moving)
+        window_.setGeometry(startGeometry_.translated(moved));
+    else
+        window_.setGeometry(ResizedGeometry(startGeometry_, edges_, moved, window_.minimumSize(),
+                                            window_.maximumSize()));
+}
+
+// A held press that never became a drag: the control gets it now, as a click.
+void MoveResize::HandOverClick(QMouseEvent& release) {
+    QPointer<QWidget> target = held_;
+    held_ = nullptr;
+    if (!target) return;
+    QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(&window_, pressAt_), pressAt_,
+                      pressGlobal_, Qt::LeftButton, Qt::LeftButton, release.modifiers(),
+                      release.pointingDevice());
+    QCoreApplication::sendEvent(target, &press);
+    // The press may have closed the window, or taken the control away.
+    if (!target) return;
+    const QPointF global = release.globalPosition();
+    QMouseEvent up(QEvent::MouseButtonRelease, target->mapFromGlobal(global),
+                   window_.mapFromGlobal(global), global, Qt::LeftButton, Qt::NoButton,
+                   release.modifiers(), release.pointingDevice());
+    QCoreApplication::sendEvent(target, &up);
+}
+
+void MoveResize::ShowCursor(Qt::Edges edges) {
+    if (!edges) {
+        if (cursor_) QGuiApplication::restoreOverrideCursor();
+        cursor_.reset();
+        return;
+    }
+    const Qt::CursorShape shape = ResizeCursor(edges);
+    if (cursor_ == shape) return;
+    if (cursor_)
+        QGuiApplication::changeOverrideCursor(shape);
+    else
+        QGuiApplication::setOverrideCursor(shape);
+    cursor_ = shape;
+}
+
+}  // namespace platform

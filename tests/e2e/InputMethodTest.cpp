@@ -1,0 +1,208 @@
+// Typing through a real Japanese input method (fcitx5 with Mozc): romaji are composed,
+// converted and committed into the strip; a close while composing keeps the
+// composition; the marks stay on their characters while composing; the candidate
+// window does not cover the line being composed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "tests/e2e/Harness.h"
+#include "tests/e2e/InputMethod.h"
+#include "tests/fakes/FileText.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using e2e::Geometry;
+
+constexpr const char* kCandidateWindow = "Fcitx5 Input Window";
+// Left of the text area: the picture and the separator.
+constexpr int kPictureColumn = 30;
+
+// Presses each of the space-separated keys in turn.
+void Keys(const e2e::XServer& x, const std::string& names) {
+    std::istringstream keys(names);
+    for (std::string key; keys >> key;) e2e::Key(x, key);
+}
+
+// The strip, started to type through the input method.
+class InputMethodTyping : public ::testing::Test {
+  protected:
+    e2e::fs::path PrefsFile() const { return dir.path() / "config" / "Sorvane" / "Sorvane.pref"; }
+    e2e::fs::path AutoSaveFile() const {
+        return dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
+    }
+
+    // Starts the strip (with preferences when given), gives it the keyboard and waits
+    // until the input method serves it.
+    void Start(const std::string& prefs = {}) {
+        ASSERT_TRUE(im.Error().empty()) << im.Error();
+        if (!prefs.empty()) WriteText(PrefsFile(), prefs);
+        e2e::fs::create_directories(AutoSaveFile().parent_path());
+        e2e::GiveTo(dir.path(), im.account());
+        e2e::Env env = im.ClientEnv();
+        env["XDG_CONFIG_HOME"] = (dir.path() / "config").string();
+        env["XDG_CACHE_HOME"] = (dir.path() / "cache").string();
+        program = std::make_unique<e2e::Program>(x, env, im.account());
+        window = e2e::FindWindow(x, program->Pid());
+        ASSERT_FALSE(window.empty()) << program->Stderr();
+        e2e::Focus(x, window);
+        ASSERT_TRUE(im.WaitUntilServing(10s))
+            << "the strip's window has no input context with Mozc (is fcitx5-frontend-qt6 "
+               "installed?)\n"
+            << im.Log() << program->Stderr();
+        strip = e2e::WindowGeometry(x, window);
+    }
+
+    // Clicks the picture and waits for the program to end normally.
+    void CloseFromThePicture() {
+        ASSERT_TRUE(program->Running()) << program->Stderr();
+        e2e::ClickPicture(x, window);
+        const std::optional<int> status = program->WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+        EXPECT_EQ(*status, 0) << program->Stderr();
+    }
+
+    // The candidate window while it shows.
+    std::optional<Geometry> CandidateWindow() {
+        const std::string id = e2e::FindWindowNamed(x, kCandidateWindow);
+        if (id.empty()) return std::nullopt;
+        return e2e::WindowGeometry(x, id);
+    }
+
+    // The text's dark pixels on the screen: the strip right of its picture column and,
+    // when the candidate window shows, left of it (the composition ends where it
+    // starts, and its own frame is dark too).
+    std::optional<Geometry> TextInk(const e2e::fs::path& screen,
+                                    const std::optional<Geometry>& candidate = std::nullopt) {
+        Geometry text{strip.left + kPictureColumn, strip.top, strip.width - kPictureColumn,
+                      strip.height};
+        if (candidate && candidate->left > text.left)
+            text.width = std::min(text.width, candidate->left - text.left);
+        return e2e::PixelBox(screen, text, e2e::kDarkPixel);
+    }
+
+    // The substitute marks on the screen.
+    std::optional<Geometry> Marks(const std::string& name) {
+        return e2e::PixelBox(e2e::ScreenshotScreen(x, name), strip, e2e::kRedPixel);
+    }
+
+    e2e::XServer x;
+    e2e::InputMethod im{x};
+    e2e::TempDir dir;
+    std::unique_ptr<e2e::Program> program;
+    std::string window;
+    Geometry strip;
+};
+
+TEST_F(InputMethodTyping, RomajiConvertedAndCommittedArriveAsKanji) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    e2e::Type(x, "nihongo");
+    e2e::Key(x, "space");   // converts
+    e2e::Key(x, "Return");  // commits: neither a line break nor a send
+    // A Tab the input method passes on arrives after the commit; its mark shows when
+    // both have.
+    e2e::Key(x, "Tab");
+    EXPECT_TRUE(e2e::WaitFor(5s, [&] { return Marks("ime-committed").has_value(); }))
+        << "the Tab after the commit never arrived";
+    ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "日本語\t");
+}
+
+TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
+    WriteText(AutoSaveFile(), "earlier text");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    e2e::Type(x, "nihongo");
+    // Wait until the composition shows in the strip: some four characters of ink.
+    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
+        const std::optional<Geometry> ink =
+            TextInk(e2e::ScreenshotScreen(x, "ime-composing"), CandidateWindow());
+        return ink && ink->width > 40;
+    })) << "the composition does not show";
+    ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "にほんご");
+}
+
+TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // "あか<TAB>いか" and a line break: a tab mark inside the line, a line-end mark
+    // after it.
+    e2e::Type(x, "aka");
+    e2e::Key(x, "Return");
+    e2e::Key(x, "Tab");
+    e2e::Type(x, "ika");
+    e2e::Key(x, "Return");
+    e2e::Key(x, "Return");
+    e2e::Key(x, "Up");
+    e2e::Key(x, "End");
+    // Where the marks belong, once the typing has settled.
+    std::optional<Geometry> settled;
+    int same = 0;
+    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
+        const std::optional<Geometry> now = Marks("ime-marks-committed");
+        same = now && now == settled ? same + 1 : 0;
+        settled = now;
+        return same >= 3;
+    }));
+    ASSERT_GT(settled->width, 30) << "no tab and line-end marks: " << *settled;
+
+    struct Stage {
+        const char* where;
+        const char* caretKeys;  // to just after the "か" that is composed again
+        const char* screenshot;
+    };
+    for (const Stage& s : {Stage{"line end", "End", "ime-marks-composing-at-line-end"},
+                           Stage{"mid-line", "Home Right Right", "ime-marks-composing-mid-line"}}) {
+        SCOPED_TRACE(s.where);
+        Keys(x, s.caretKeys);
+        e2e::Key(x, "BackSpace");
+        e2e::Type(x, "ka");  // the same text again, composed
+        std::optional<Geometry> composing;
+        EXPECT_TRUE(e2e::WaitFor(5s, [&] { return (composing = Marks(s.screenshot)) == settled; }))
+            << "marks while composing " << (composing ? *composing : Geometry{})
+            << ", where the committed text has them " << *settled;
+        e2e::Key(x, "Return");
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あか\tいか\n");
+}
+
+TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
+    // Room above and below the strip: the input method puts its window below the line.
+    ASSERT_NO_FATAL_FAILURE(Start(R"({"WindowLTWH":[100,300,800,38]})"));
+    // The line's place, from a committed word with no candidate window over it.
+    e2e::Type(x, "nihongo");
+    Keys(x, "space Return");
+    std::optional<Geometry> line;
+    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
+        if (CandidateWindow()) return false;
+        line = TextInk(e2e::ScreenshotScreen(x, "ime-line"));
+        return line && line->width > 40;
+    })) << "the committed word does not show";
+
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        const char* screenshot;
+    };
+    const Step steps[] = {
+        {"suggestions while typing", [&] { e2e::Type(x, "nihongo"); }, "ime-suggestions"},
+        {"candidates of the conversion", [&] { Keys(x, "space space"); }, "ime-candidates"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.keys();
+        std::optional<Geometry> candidate;
+        ASSERT_TRUE(e2e::WaitFor(5s, [&] { return (candidate = CandidateWindow()).has_value(); }))
+            << "no candidate window";
+        e2e::ScreenshotScreen(x, step.screenshot);
+        EXPECT_GE(candidate->top, line->top + line->height)
+            << "candidate window " << *candidate << ", text line " << *line;
+    }
+    e2e::Key(x, "Escape");
+    ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+}
+
+}  // namespace

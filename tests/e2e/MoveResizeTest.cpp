@@ -1,0 +1,113 @@
+// Moving and resizing the strip with the mouse on a real X server, without a window
+// manager (the window follows the pointer itself) and with one (which moves and
+// resizes it): the rectangle it is left with is kept at closing and comes back at the
+// next start.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "tests/e2e/Harness.h"
+#include "tests/fakes/FileText.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kBand = 30;  // the title bar's band above the content
+
+// The window's rectangle once it is `expected`, or as it stands after a while.
+e2e::Geometry SettledGeometry(const e2e::XServer& x, const std::string& window,
+                              const e2e::Geometry& expected) {
+    e2e::Geometry now;
+    for (int tries = 0; tries < 40; ++tries) {
+        now = e2e::WindowGeometry(x, window);
+        if (now == expected) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return now;
+}
+
+// Ends the program with a click on its picture: (10, 2) size 15 x 20 in the content,
+// below the band, at (px, py) of it. Never where the pointer already is: xdotool then
+// waits a long time for it to move.
+void CloseFromThePicture(const e2e::XServer& x, const std::string& window, e2e::Program& sorvane,
+                         int px, int py) {
+    e2e::Click(x, window, 10 + px, kBand + 2 + py);
+    const std::optional<int> status = sorvane.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+    EXPECT_EQ(*status, 0) << sorvane.Stderr();
+}
+
+// Moves the strip from its background and widens it from its right edge, closes it
+// and starts it again.
+void MoveWidenCloseAndRestart(const e2e::XServer& x, const std::string& screenshot) {
+    e2e::TempDir dir;
+    const e2e::fs::path config = dir.path() / "config";
+    const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
+    WriteText(prefs, R"({"WindowLTWH":[100,300,600,38]})");
+
+    {
+        e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
+        const std::string window = e2e::FindWindow(x, sorvane.Pid());
+        ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+        // The widget is the content with the band above it.
+        const e2e::Geometry stored{100, 300 - kBand, 600, 38 + kBand};
+        ASSERT_EQ(SettledGeometry(x, window, stored), stored);
+
+        // The column left of the picture, below the band: the background.
+        e2e::Drag(x, window, 6, kBand + 10, 150, -100);
+        const e2e::Geometry moved{250, 200 - kBand, 600, 38 + kBand};
+        EXPECT_EQ(SettledGeometry(x, window, moved), moved);
+
+        // The right edge, over the text area.
+        e2e::Drag(x, window, 600 - 2, kBand + 19, 120, 0);
+        const e2e::Geometry widened{250, 200 - kBand, 720, 38 + kBand};
+        EXPECT_EQ(SettledGeometry(x, window, widened), widened);
+        // Typing goes on in the wider strip; the screenshot shows both.
+        e2e::Focus(x, window);
+        e2e::Type(x, "moved and widened");
+        e2e::ScreenshotScreen(x, screenshot);
+
+        CloseFromThePicture(x, window, sorvane, 3, 6);
+    }
+    EXPECT_EQ(Json::parse(ReadText(prefs))["WindowLTWH"], Json::parse("[250, 200, 720, 38]"));
+
+    e2e::Program again(x, {{"XDG_CONFIG_HOME", config.string()}});
+    const std::string window = e2e::FindWindow(x, again.Pid());
+    ASSERT_FALSE(window.empty()) << again.Stderr();
+    const e2e::Geometry restored{250, 200 - kBand, 720, 38 + kBand};
+    EXPECT_EQ(SettledGeometry(x, window, restored), restored);
+    CloseFromThePicture(x, window, again, 10, 12);
+}
+
+TEST(MoveResize, DragsMoveAndWidenTheStripAndTheNextStartHasItsRectangle) {
+    e2e::XServer x;
+    MoveWidenCloseAndRestart(x, "strip-moved-and-widened");
+}
+
+TEST(MoveResize, AWindowManagerMovesAndWidensTheStripTheSameWay) {
+    e2e::XServer x;
+    e2e::WindowManager wm(x);
+    MoveWidenCloseAndRestart(x, "strip-moved-and-widened-wm");
+}
+
+TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
+    e2e::XServer x;
+    e2e::TempDir dir;
+    const e2e::fs::path config = dir.path() / "config";
+    WriteText(config / "Sorvane" / "Sorvane.pref", R"({"WindowLTWH":[100,300,600,38]})");
+    e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
+    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+
+    e2e::Drag(x, window, 17, kBand + 12, 80, 60);
+    const e2e::Geometry moved{180, 360 - kBand, 600, 38 + kBand};
+    EXPECT_EQ(SettledGeometry(x, window, moved), moved);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(sorvane.Running()) << "the drag from the picture closed the strip";
+    CloseFromThePicture(x, window, sorvane, 3, 6);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Moving and resizing the strip with the mouse, on the offscreen platform (no window
+// manager, so the window follows the pointer itself): where a press acts, the cursor
+// over the edges, the minimum size, and a click on the picture against a drag from it.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Window1.h"
+#include "platform/qt/MoveResize.h"
+#include "settings/Preferences.h"
+#include "tests/fakes/TempXdgFolders.h"
+
+namespace {
+
+using platform::MouseZone;
+
+constexpr Qt::Edges kNone;
+
+class MoveResizeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window = std::make_unique<Window1>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->setGeometry(100, 200, 600, window->height());
+        QCoreApplication::processEvents();
+    }
+
+    QWindow* Native() const { return window->windowHandle(); }
+    // A point of the window, from its right or bottom edge where negative.
+    QPoint At(int x, int y) const {
+        return {x < 0 ? window->width() + x : x, y < 0 ? window->height() + y : y};
+    }
+    QPoint Center(QWidget* control) const {
+        return control->mapTo(window.get(), control->rect().center());
+    }
+    // The mouse at a point of the screen: the window may have moved under it since the
+    // press, so the point is given to the native window in its present coordinates.
+    QPoint Local(QPoint global) const { return global - Native()->mapToGlobal(QPoint(0, 0)); }
+    QPoint Global(QPoint local) const { return Native()->mapToGlobal(local); }
+    void Drag(QPoint from, QPoint by) {
+        const QPoint start = Global(from);
+        QTest::mousePress(Native(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(Native(), Local(start + by / 2));
+        QTest::mouseMove(Native(), Local(start + by));
+        QTest::mouseRelease(Native(), Qt::LeftButton, {}, Local(start + by));
+        QCoreApplication::processEvents();
+    }
+
+    TempXdgFolders xdg;  // what the window keeps at closing stays here
+    std::unique_ptr<Window1> window;
+};
+
+TEST_F(MoveResizeTest, EdgesResizeTheBackgroundAndThePictureMoveTheTextTypes) {
+    struct Case {
+        const char* where;
+        QPoint at;
+        Qt::Edges edges;
+        bool moves;
+        Qt::CursorShape cursor;  // ArrowCursor: none of our own
+    };
+    const int midX = window->width() / 2;
+    const int midY = window->height() / 2;
+    const Case cases[] = {
+        {"top left corner", At(1, 1), Qt::TopEdge | Qt::LeftEdge, false, Qt::SizeFDiagCursor},
+        {"top right corner", At(-1, 0), Qt::TopEdge | Qt::RightEdge, false, Qt::SizeBDiagCursor},
+        {"bottom left corner", At(0, -1), Qt::BottomEdge | Qt::LeftEdge, false,
+         Qt::SizeBDiagCursor},
+        {"bottom right corner", At(-1, -1), Qt::BottomEdge | Qt::RightEdge, false,
+         Qt::SizeFDiagCursor},
+        {"corner reach along the top", At(11, 2), Qt::TopEdge | Qt::LeftEdge, false,
+         Qt::SizeFDiagCursor},
+        {"corner reach along the right", At(-3, -12), Qt::BottomEdge | Qt::RightEdge, false,
+         Qt::SizeFDiagCursor},
+        {"top edge over the text", At(midX, 0), Qt::TopEdge, false, Qt::SizeVerCursor},
+        {"top edge, last pixel", At(midX, 4), Qt::TopEdge, false, Qt::SizeVerCursor},
+        {"bottom edge over the text", At(midX, -1), Qt::BottomEdge, false, Qt::SizeVerCursor},
+        {"left edge", At(2, midY), Qt::LeftEdge, false, Qt::SizeHorCursor},
+        {"right edge over the text", At(-5, midY), Qt::RightEdge, false, Qt::SizeHorCursor},
+        {"background left of the picture", At(6, midY), kNone, true, Qt::ArrowCursor},
+        {"background below the picture", At(20, -7), kNone, true, Qt::ArrowCursor},
+        {"picture", Center(window->Canvas1()), kNone, true, Qt::ArrowCursor},
+        {"text just inside the top edge", At(midX, 5), kNone, false, Qt::ArrowCursor},
+        {"text", At(midX, midY), kNone, false, Qt::ArrowCursor},
+        {"text just inside the right edge", At(-6, midY), kNone, false, Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(window->Mouse().ZoneAt(c.at), (MouseZone{c.edges, c.moves}));
+        QTest::mouseMove(Native(), c.at);
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        EXPECT_EQ(shown ? shown->shape() : Qt::ArrowCursor, c.cursor);
+    }
+    // Leaving the window takes the resize cursor back.
+    QTest::mouseMove(Native(), At(1, 1));  // (QTest reads (0, 0) as "the middle")
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(Native(), &leave);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A window that cannot be resized has no edges: there is background, or text.
+    window->SetResizeable(false);
+    EXPECT_EQ(window->Mouse().ZoneAt(At(2, midY)), (MouseZone{kNone, true}));
+    EXPECT_EQ(window->Mouse().ZoneAt(At(midX, 0)), (MouseZone{kNone, false}));
+}
+
+TEST(ResizedGeometry, DraggedEdgesFollowWithinTheSizeLimitsAndTheOthersStay) {
+    struct Case {
+        const char* what;
+        Qt::Edges edges;
+        QPoint moved;
+        QRect expected;
+    };
+    const QRect start(100, 200, 600, 38);
+    const QSize minimum(200, 38);
+    const QSize maximum(32000, 32000);
+    const Case cases[] = {
+        {"right wider", Qt::RightEdge, {50, 9}, {100, 200, 650, 38}},
+        {"right narrower, to the minimum", Qt::RightEdge, {-500, 0}, {100, 200, 200, 38}},
+        {"right, to the maximum", Qt::RightEdge, {40000, 0}, {100, 200, 32000, 38}},
+        {"left wider", Qt::LeftEdge, {-30, 0}, {70, 200, 630, 38}},
+        {"left past the minimum keeps the right edge", Qt::LeftEdge, {550, 0}, {500, 200, 200, 38}},
+        {"top taller", Qt::TopEdge, {0, -20}, {100, 180, 600, 58}},
+        {"top lower than the minimum keeps the bottom", Qt::TopEdge, {0, 20}, {100, 200, 600, 38}},
+        {"bottom taller", Qt::BottomEdge, {7, 12}, {100, 200, 600, 50}},
+        {"top left corner", Qt::TopEdge | Qt::LeftEdge, {-10, -10}, {90, 190, 610, 48}},
+        {"bottom right corner past the minimum",
+         Qt::BottomEdge | Qt::RightEdge,
+         {-1000, -1000},
+         {100, 200, 200, 38}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::ResizedGeometry(start, c.edges, c.moved, minimum, maximum), c.expected);
+    }
+}
+
+TEST_F(MoveResizeTest, DragsMoveOrResizeTheWindowAndAPressOnThePictureClosesOnlyAsAClick) {
+    struct Case {
+        const char* what;
+        QPoint from;  // negative: from the right or bottom
+        QPoint by;
+        QPoint moved;  // of the window's top left corner
+        QSize grown;   // of its size
+        bool closes;
+    };
+    const int midY = window->height() / 2;
+    const int minimumShrink = 200 - 600;
+    const Case cases[] = {
+        {"drag on the background", {6, midY}, {-60, 45}, {-60, 45}, {0, 0}, false},
+        {"drag from the picture", Center(window->Canvas1()), {70, -20}, {70, -20}, {0, 0}, false},
+        {"small slip on the picture is a click",
+         Center(window->Canvas1()),
+         {1, 1},
+         {0, 0},
+         {0, 0},
+         true},
+        {"right edge wider", {-2, midY}, {90, 3}, {0, 0}, {90, 0}, false},
+        {"left edge past the minimum",
+         {1, midY},
+         {700, 0},
+         {-minimumShrink, 0},
+         {minimumShrink, 0},
+         false},
+        {"bottom right corner", {-1, -1}, {-40, 25}, {0, 0}, {-40, 25}, false},
+        {"drag over the text selects, moves nothing", {300, midY}, {40, 0}, {0, 0}, {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        int closings = 0;
+        QObject::connect(window.get(), &platform::QtWindow::Closed, [&] { ++closings; });
+        const QRect before = window->geometry();
+        const std::vector<int64_t> contentBefore = {window->Left(), window->Top(), window->Width(),
+                                                    window->Height()};
+        Drag(At(c.from.x(), c.from.y()), c.by);
+        EXPECT_EQ(closings, c.closes ? 1 : 0);
+        if (c.closes) continue;
+        EXPECT_EQ(window->geometry().topLeft() - before.topLeft(), c.moved);
+        EXPECT_EQ(window->geometry().size() - before.size(), c.grown);
+        // Closing keeps the rectangle the window was left with.
+        window->close();
+        EXPECT_EQ(Preferences::pWindowLTWH,
+                  (std::vector<int64_t>{
+                      contentBefore[0] + c.moved.x(), contentBefore[1] + c.moved.y(),
+                      contentBefore[2] + c.grown.width(), contentBefore[3] + c.grown.height()}));
+    }
+}
+
+// Under a window manager Qt can believe the window is elsewhere than it is; mouse events
+// over the window tell where it is, and Left and Top follow. A single one may predate a
+// move and changes nothing.
+TEST_F(MoveResizeTest, MouseEventsOverTheWindowPutAStalePlaceRight) {
+    struct Case {
+        const char* what;
+        QEvent::Type second;
+        Qt::MouseButton button;
+    };
+    const Case cases[] = {
+        {"pointer passing over", QEvent::MouseMove, Qt::NoButton},
+        {"pointer coming to press", QEvent::MouseButtonPress, Qt::LeftButton},
+    };
+    const QPoint truly(420, 310);  // where the window stands on the screen
+    const QPoint overText(300, 40), pressAt(200, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QRect believed = window->geometry();
+        QMouseEvent hover(QEvent::MouseMove, overText, overText, truly + overText, Qt::NoButton,
+                          Qt::NoButton, {});
+        QCoreApplication::sendEvent(Native(), &hover);
+        EXPECT_EQ(window->geometry(), believed);
+
+        QMouseEvent event(c.second, pressAt, pressAt, truly + pressAt, c.button, c.button, {});
+        QCoreApplication::sendEvent(Native(), &event);
+        EXPECT_EQ(window->geometry(), QRect(truly, QSize(600, 68)));
+        EXPECT_EQ(window->Left(), truly.x());
+        EXPECT_EQ(window->Top(), truly.y() + 30);
+        QMouseEvent release(QEvent::MouseButtonRelease, pressAt, pressAt, truly + pressAt, c.button,
+                            Qt::NoButton, {});
+        QCoreApplication::sendEvent(Native(), &release);
+    }
+}
+
+}  // namespace
