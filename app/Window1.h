@@ -97,6 +97,9 @@ class Window1 : public platform::QtWindow {
     bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);
     void Run();
     void BasicInvisible(platform::DesktopTextArea& area);
+    // The second half of BasicInvisible, run once the strip is on screen: the glyph
+    // font activated and set on the layout at the text's size, and the marks shown.
+    static void ShowInvisibleCharacters(platform::DesktopTextArea& area);
     void AddMenuHandlers();
     bool _WindowAdjustPosition_Action();
     static void ShowAlertBooting();

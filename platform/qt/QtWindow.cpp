@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <exception>
@@ -330,11 +331,36 @@ void QtWindow::setVisible(bool visible) {
     if (failure) std::rethrow_exception(failure);
 }
 
+void QtWindow::CallAfterFirstFrame(std::function<void()> work) {
+    const bool queueRun = framePainted_ && afterFirstFrame_.empty();
+    afterFirstFrame_.push_back(std::move(work));
+    if (queueRun) QTimer::singleShot(0, this, [this] { RunAfterFirstFrame(); });
+}
+
+void QtWindow::RunAfterFirstFrame() {
+    std::vector<std::function<void()>> work;
+    work.swap(afterFirstFrame_);
+    std::exception_ptr failure;
+    for (auto& piece : work) {
+        try {
+            piece();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 void QtWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closed_) return;
     closed_ = true;
     std::exception_ptr failure;
+    try {
+        RunAfterFirstFrame();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     for (DesktopTextArea* area : findChildren<DesktopTextArea*>()) {
         try {
             area->RaiseClosing();
@@ -378,6 +404,12 @@ void QtWindow::paintEvent(QPaintEvent* event) {
     Graphics g(painter, width(), height());
     std::vector<QRect> areas(event->region().begin(), event->region().end());
     Event_Paint(g, areas);
+    if (!framePainted_ && isVisible()) {
+        framePainted_ = true;
+        // Queued: the frame reaches the screen when this paint returns.
+        if (!afterFirstFrame_.empty())
+            QTimer::singleShot(0, this, [this] { RunAfterFirstFrame(); });
+    }
 }
 
 }  // namespace platform

@@ -41,6 +41,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,14 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     bool HasOpened() const { return opened_; }
 
+    // Runs work from the event loop once the window's first frame has been painted
+    // (soon, when it already has). Opening work that the first frame does not need
+    // waits here, so that the window shows sooner. Work still waiting when the window
+    // closes runs then, before the closing events. An exception from one piece of work
+    // lets the others run and is passed on afterwards.
+    void CallAfterFirstFrame(std::function<void()> work);
+    bool FirstFramePainted() const { return framePainted_; }
+
     // Moving and resizing with the mouse.
     const MoveResize& Mouse() const { return *moveResize_; }
 
@@ -157,6 +166,7 @@ class QtWindow : public QWidget, public DesktopWindow {
     void MoveSizeLimits(int oldBand, int newBand);
     void PlaceControls();
     void RaiseOpening();
+    void RunAfterFirstFrame();
 
     struct Placement {
         QRect design;
@@ -178,6 +188,8 @@ class QtWindow : public QWidget, public DesktopWindow {
     int band_ = 0;
     bool opened_ = false;
     bool closed_ = false;
+    bool framePainted_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <sstream>
 
 #include "app/Window1.h"
+#include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "settings/Preferences.h"
 #include "tests/fakes/Compose.h"
@@ -54,10 +56,18 @@ class MainRoadTest : public ::testing::Test {
     fs::path PrefsFile() const { return xdg.config / "Sorvane" / "Sorvane.pref"; }
     fs::path AutoSaveFile() const { return xdg.cache / "com.velmora.sorvane" / "AutoSave.txt"; }
 
+    // Opens the strip and waits until the work after its first frame has run too.
     void Open() {
         window = std::make_unique<Window1>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NE(window->TextArea1()->layoutManager(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->TextArea1()->layoutManager()->showInvisibleCharacters(); }));
+    }
+
+    fs::path MappingFile() const {
+        return xdg.data / "Velmora" / "Sorvane" / "InvisiblesMapping.xml";
     }
 
     // A key press in the text area as the platform delivers it.
@@ -166,6 +176,111 @@ TEST_F(MainRoadTest, OpeningSetsTheFontByNameAndTheGlyphFontAtTheTextsSize) {
         EXPECT_EQ(stored["FontSize"], c.size);
         window.reset();
     }
+}
+
+// Passes everything on to the installed font provider and notes each file activated.
+// Notes each font file activated and passes everything on to the installed provider.
+class RecordingFontProvider final : public platform::FontProvider {
+  public:
+    int activate(const fs::path& file, bool onlyLocal) override {
+        activated.push_back(file.filename().string());
+        return next->activate(file, onlyLocal);
+    }
+    std::optional<platform::FontDescriptor> fontWithName(const std::string& name,
+                                                         double size) override {
+        return next->fontWithName(name, size);
+    }
+    platform::FontDescriptor systemFontOfSize(double size) override {
+        return next->systemFontOfSize(size);
+    }
+    std::shared_ptr<platform::FontProvider> next;
+    std::vector<std::string> activated;
+};
+
+class ScopedFontRecorder {
+  public:
+    ScopedFontRecorder() : recorder(std::make_shared<RecordingFontProvider>()) {
+        recorder->next = platform::SetFontProvider(recorder);
+    }
+    ~ScopedFontRecorder() { platform::SetFontProvider(recorder->next); }
+    std::shared_ptr<RecordingFontProvider> recorder;
+};
+
+// Text in the strip before its first frame (typed very fast, or a test's) as marks
+// show it: a TAB and an IDEOGRAPHIC SPACE between letters.
+const QString kTextWithInvisibles = QStringLiteral("a\tb\u3000c");
+
+// Pixels of a pink mark on a light background.
+int PinkPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 180 && qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 40;
+        }
+    return count;
+}
+
+// Counts the paints of all of a widget that happen while a condition holds (the
+// caret's blinking paints only its own small rectangle).
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget& widget, std::function<bool()> condition)
+        : widget_(widget), condition_(std::move(condition)) {
+        widget.installEventFilter(this);
+    }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && condition_() &&
+            QRegion(widget_.rect())
+                .subtracted(static_cast<QPaintEvent*>(event)->region())
+                .isEmpty())
+            ++count;
+        return false;
+    }
+
+  private:
+    QWidget& widget_;
+    std::function<bool()> condition_;
+};
+
+TEST_F(MainRoadTest, TheMappingFileAndTheGlyphFontWaitForTheFirstFrame) {
+    ScopedFontRecorder fonts;
+    window = std::make_unique<Window1>();
+    window->show();
+    platform::DesktopTextArea& area = *window->TextArea1();
+    // Shown, no frame painted yet: the table and the layout made from it are there;
+    // the file, the font and the marks are not.
+    const auto& layout = area.layoutManager();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->invisibleCharMapping(U'\u3000').has_value());
+    EXPECT_FALSE(fs::exists(MappingFile()));
+    EXPECT_TRUE(fonts.recorder->activated.empty());
+    EXPECT_FALSE(layout->showInvisibleCharacters());
+    area.SetText(kTextWithInvisibles);
+    PaintCounter paintsWithMarks(*area.viewport(),
+                                 [&] { return layout->showInvisibleCharacters(); });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->showInvisibleCharacters(); }));
+    EXPECT_TRUE(window->FirstFramePainted());
+    EXPECT_TRUE(fs::exists(MappingFile()));
+    EXPECT_EQ(fonts.recorder->activated, std::vector<std::string>{"Wispglyph2-R.otf"});
+    EXPECT_EQ(layout->font().postScriptName, "Wispglyph2-R");
+    EXPECT_EQ(layout->font().pointSize, area.FontSize());
+    // The marks of the text already there are drawn without anything else happening.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsWithMarks.count > 0; }));
+    EXPECT_GT(PinkPixels(area.viewport()->grab().toImage()), 10);
+    EXPECT_EQ(area.Text(), kTextWithInvisibles);
+}
+
+TEST_F(MainRoadTest, AStripClosedBeforeItsFirstFrameStillWritesTheMappingFile) {
+    window = std::make_unique<Window1>();
+    window->show();
+    ASSERT_FALSE(window->FirstFramePainted());
+    window->close();
+    EXPECT_TRUE(fs::exists(MappingFile()));
 }
 
 // --- Closing -------------------------------------------------------------------------
