@@ -1,7 +1,7 @@
 // Moving and resizing the strip with the mouse on a real X server, without a window
 // manager (the window follows the pointer itself) and with one (which moves and
 // resizes it): the rectangle it is left with is kept at closing and comes back at the
-// next start.
+// next start. A strip that is never moved keeps the place it opened at.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
