@@ -15,6 +15,7 @@
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/Graphics.h"
 #include "platform/qt/MoveResize.h"
+#include "platform/qt/TruePlace.h"
 
 namespace platform {
 
@@ -108,9 +109,10 @@ QtWindow::QtWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       native_(std::make_unique<Native>(*this)),
       // A canvas is transparent: what shows there is the window's background.
-      moveResize_(std::make_unique<MoveResize>(*this, [](QWidget* control) {
-          return qobject_cast<DesktopCanvas*>(control) != nullptr;
-      })) {
+      moveResize_(std::make_unique<MoveResize>(
+          *this,
+          [](QWidget* control) { return qobject_cast<DesktopCanvas*>(control) != nullptr; })),
+      truePlace_(std::make_unique<TruePlace>(*this)) {
     // NSWindow's titled | closable | resizable: what a fresh window with a title bar has.
     styleMask_ = 1 | 2 | 8;
     ApplyTitleBarFlags();
@@ -134,8 +136,8 @@ Rect QtWindow::Bounds() const {
 }
 
 void QtWindow::SetBounds(const Rect& b) {
-    SetContentGeometry(QRect(Coordinate(b.Left), Coordinate(b.Top),
-                             Coordinate(b.Width), Coordinate(b.Height)));
+    SetContentGeometry(
+        QRect(Coordinate(b.Left), Coordinate(b.Top), Coordinate(b.Width), Coordinate(b.Height)));
 }
 
 int64_t QtWindow::Left() const {

@@ -37,6 +37,9 @@
 // The mouse moves the window from its background (and from a canvas, which shows the
 // background) and resizes it from the edges of the whole widget, the band's top
 // included (MoveResize).
+//
+// Left and Top are where the window really lies from the moment it is shown, window
+// manager or not (TruePlace).
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -52,6 +55,7 @@ namespace platform {
 class DesktopToolbar;
 class Graphics;
 class MoveResize;
+class TruePlace;
 
 struct EdgeLocks {
     bool left = true;
@@ -177,6 +181,7 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     std::unique_ptr<Native> native_;
     std::unique_ptr<MoveResize> moveResize_;
+    std::unique_ptr<TruePlace> truePlace_;
     DesktopToolbar* toolbar_ = nullptr;
     int titleVisibility_ = 0;
     uint64_t styleMask_ = 0;
