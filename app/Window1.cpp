@@ -174,6 +174,15 @@ void Window1::Event_Paint(platform::Graphics& g, const std::vector<QRect>&) {
     g.DrawingColor = dark ? black : QColor(0xD0, 0xD0, 0xD0);
     g.DrawLine(left - 1, 0, left - 1, g.Height());
 
+    // The invisible-character marks are in the system pink of this appearance.
+    if (const auto& lm = TextArea1()->layoutManager()) {
+        const platform::RGBAColor pink = platform::SystemPinkColor();
+        if (lm->textColor() != pink) {
+            lm->setTextColor(pink);
+            TextArea1()->viewport()->update();
+        }
+    }
+
     if (IsActive)
         Canvas1()->SetBackdrop(dark ? IconSettingDarkMode() : IconSetting());
     else

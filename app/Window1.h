@@ -97,6 +97,9 @@ class Window1 : public platform::QtWindow {
     bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);
     void Run();
     void BasicInvisible(platform::DesktopTextArea& area);
+    // The second half of BasicInvisible, run once the strip is on screen: the glyph
+    // font activated and set on the layout at the text's size, and the marks shown.
+    static void ShowInvisibleCharacters(platform::DesktopTextArea& area);
     void AddMenuHandlers();
     bool _WindowAdjustPosition_Action();
     static void ShowAlertBooting();
@@ -134,6 +137,7 @@ class Window1 : public platform::QtWindow {
     void InstallMainRoadHandlers();
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool sent_ = false;           // the text has gone to the host
+    bool sending_ = false;        // a send request is under way
     bool savedForClose_ = false;  // this close has already kept the text
     bool textChanged_ = false;    // the text has been changed since the opening
 };

@@ -2,6 +2,7 @@
 // back out, with the text, when it closes.
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -12,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/SubstituteGlyphLayout.h"
+#include "platform/qt/Appearance.h"
 #include "settings/AutoSave.h"
 #include "settings/Preferences.h"
 #include "text/Invisible.h"
@@ -58,13 +60,30 @@ void Window1::Event_Opening() {
 }
 
 void Window1::BasicInvisible(platform::DesktopTextArea& area) {
-    Invisible::makeMappingDictionary();
-    Invisible::FontActivateLocal(kGlyphFontName);
+    // The table and the layout made from it are ready before the strip shows. Writing
+    // the table's per-user copy and activating the glyph font (which makes the font
+    // database rebuild) wait until the first frame is on screen: the strip opens empty,
+    // so no mark is missing until then.
+    const bool mappingFileDue =
+        Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later);
     area.replaceLayoutManager(Invisible::makeNewNSLayoutManager());
+    area.layoutManager()->setTextColor(platform::SystemPinkColor());
+    QPointer<platform::DesktopTextArea> target(&area);
+    CallAfterFirstFrame([mappingFileDue, target] {
+        if (mappingFileDue) Invisible::saveMappingFile();
+        if (target) ShowInvisibleCharacters(*target);
+    });
+}
+
+void Window1::ShowInvisibleCharacters(platform::DesktopTextArea& area) {
+    Invisible::FontActivateLocal(kGlyphFontName);
     const std::shared_ptr<platform::SubstituteGlyphLayout>& lm = area.layoutManager();
+    if (!lm) return;
+    // At the text's size now: a size chosen since the opening counts.
     lm->setFont(NSFont::getNSFont(kGlyphFontName, area.FontSize()));
-    lm->setTextColor(platform::kSystemPink);
     lm->setShowInvisibleCharacters(true);
+    // Text typed before the font was ready gets its marks now.
+    area.viewport()->update();
 }
 
 void Window1::Event_Closing() {

@@ -21,7 +21,8 @@ namespace {
 void ToolStartAlone(benchmark::State& state) {
     for (auto _ : state) {
         // Without arguments the tool only prints its usage: a start and an exit.
-        platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), {});
+        platform::ToolRun run =
+            platform::RunTool(platform::ScriptToolPath(), {}, InDesign::kCheckTimeLimit);
         benchmark::DoNotOptimize(run);
     }
 }
@@ -32,7 +33,8 @@ void ToolDocumentCheck(benchmark::State& state) {
     const std::string script =
         InDesign::DocumentCheckScript(InDesign::EscapeHostPath(InDesign::frontmostAppPath()));
     for (auto _ : state) {
-        platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), {"-e", script});
+        platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), {"-e", script},
+                                                  InDesign::kCheckTimeLimit);
         if (run.output != "true\n") {
             state.SkipWithError("the tool did not answer true");
             break;
@@ -44,12 +46,17 @@ BENCHMARK(ToolDocumentCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 void WholeSend(benchmark::State& state) {
     for (auto _ : state) {
         bool ok = InDesign::CountBooting() > 0 && !InDesign::frontmostAppPath().empty() &&
-                  InDesign::ExistsDocument() && InDesign::IsSetCursor();
+                  InDesign::ExistsDocument() == InDesign::Answer::Yes &&
+                  InDesign::IsSetCursor() == InDesign::Answer::Yes;
         if (!ok) {
             state.SkipWithError("a check failed against the stand-in host");
             break;
         }
-        InDesign::SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nline two \"quoted\"");
+        if (InDesign::SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nline two \"quoted\"") !=
+            InDesign::SendResult::Done) {
+            state.SkipWithError("the insertion failed against the stand-in host");
+            break;
+        }
     }
 }
 BENCHMARK(WholeSend)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -58,7 +65,7 @@ BENCHMARK(WholeSend)->Unit(benchmark::kMillisecond)->UseRealTime();
 void InProcessPartsOnly(benchmark::State& state) {
     for (auto _ : state) {
         bool ok = InDesign::CountBooting() > 0 && !InDesign::frontmostAppPath().empty() &&
-                  InDesign::IsSetCursor();
+                  InDesign::IsSetCursor() == InDesign::Answer::Yes;
         benchmark::DoNotOptimize(ok);
         InDesign::SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nline two \"quoted\"");
     }

@@ -13,9 +13,9 @@
 #include <map>
 #include <sstream>
 
-#include "bench/RatioReporter.h"
 #include "app/App.h"
 #include "app/Window1.h"
+#include "bench/RatioReporter.h"
 #include "host/InDesign.h"
 #include "platform/Keyboard.h"
 #include "platform/SpecialFolder.h"
@@ -49,12 +49,16 @@ void DirectChecksAndInsertion(benchmark::State& state) {
         WriteHostState();
         state.ResumeTiming();
         const bool ok = InDesign::CountBooting() > 0 && !InDesign::frontmostAppPath().empty() &&
-                        InDesign::ExistsDocument() && InDesign::IsSetCursor();
+                        InDesign::ExistsDocument() == InDesign::Answer::Yes &&
+                        InDesign::IsSetCursor() == InDesign::Answer::Yes;
         if (!ok) {
             state.SkipWithError("a check failed against the stand-in host");
             break;
         }
-        InDesign::SetText(kText);
+        if (InDesign::SetText(kText) != InDesign::SendResult::Done) {
+            state.SkipWithError("the insertion failed against the stand-in host");
+            break;
+        }
     }
 }
 BENCHMARK(DirectChecksAndInsertion)->Unit(benchmark::kMillisecond)->UseRealTime();

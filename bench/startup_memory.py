@@ -2,13 +2,16 @@
 """Start-up time and peak memory of the program against a minimal Qt strip.
 
 The program's start-up is its whole opening: settings read, the invisible-character
-table loaded and its mapping file written, the glyph font activated, the strip shown;
-each run starts with empty folders and is checked to have written the mapping file.
-Both programs run in turn, several rounds, in one private Xvfb server that this
-script starts. Start-up is the time from starting the process until the X server
-reports its window mapped (read from `xev -root`, so no polling delay); peak memory is
-the process's VmHWM once its window is up and it has settled. Medians are compared as
-ratios, so the figures hold on any machine.
+table loaded, the strip shown; its mapping file is written and the glyph font activated
+once the first frame is painted. Each run starts with empty folders, and the program is
+checked to have written the mapping file before it is stopped. Both programs run once
+per round, in one private Xvfb server that this script starts; the order within a
+round alternates, so neither program always runs on the warmer caches. Start-up is the
+time from starting the process until the X server reports its window mapped (read from
+`xev -root`, so no polling delay); peak memory is the process's VmHWM once its window is
+up and it has settled. Each round gives a ratio (program / baseline); the result is the
+median of those ratios, so the figures hold on any machine and a busy moment counts
+for one round only.
 
     bench/startup_memory.py [build-dir] [--rounds N]
 """
@@ -88,7 +91,7 @@ def measure(executable, display, home):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", nargs="?", default=str(pathlib.Path(__file__).resolve().parent.parent / "build"))
-    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--rounds", type=int, default=25)
     args = parser.parse_args()
     build = pathlib.Path(args.build)
     programs = {
@@ -103,31 +106,39 @@ def main():
             sys.exit(f"{tool} is missing: run scripts/setup")
 
     xvfb, display = start_xvfb()
-    results = {name: [] for name in programs}
+    rounds = []  # per round: {name: (seconds, KiB)}
+    names = list(programs)
     try:
-        for _ in range(args.rounds):
-            for name, path in programs.items():
+        for index in range(args.rounds):
+            order = names if index % 2 == 0 else names[::-1]
+            measured = {}
+            for name in order:
                 with tempfile.TemporaryDirectory() as home:
                     for sub in ("config", "cache", "data", "runtime"):
                         os.makedirs(f"{home}/{sub}", mode=0o700)
-                    results[name].append(measure(str(path), display, home))
+                    measured[name] = measure(str(programs[name]), display, home)
                     if name == "Sorvane" and not os.path.exists(
                             f"{home}/data/Velmora/Sorvane/InvisiblesMapping.xml"):
                         sys.exit("Sorvane did not finish its opening: no mapping file written")
+            rounds.append(measured)
     finally:
         xvfb.terminate()
         xvfb.wait()
 
-    def median(name, index):
-        return statistics.median(r[index] for r in results[name])
+    def ratios(index):
+        return [r["Sorvane"][index] / r["baseline"][index] for r in rounds]
 
-    s_time, b_time = median("Sorvane", 0), median("baseline", 0)
-    s_mem, b_mem = median("Sorvane", 1), median("baseline", 1)
-    print(f"rounds: {args.rounds} (medians)")
-    print(f"start-up until shown: Sorvane {s_time * 1000:.1f} ms, baseline {b_time * 1000:.1f} ms, "
-          f"ratio {s_time / b_time:.2f} (goal <= 1.25)")
-    print(f"peak memory: Sorvane {s_mem / 1024:.1f} MiB, baseline {b_mem / 1024:.1f} MiB, "
-          f"ratio {s_mem / b_mem:.2f} (goal <= 1.5)")
+    def median(name, index):
+        return statistics.median(r[name][index] for r in rounds)
+
+    time_ratio, memory_ratio = statistics.median(ratios(0)), statistics.median(ratios(1))
+    time_q = statistics.quantiles(ratios(0), n=4) if len(rounds) > 1 else [time_ratio] * 3
+    print(f"rounds: {args.rounds}, order alternating; ratio = median of the per-round ratios")
+    print(f"start-up until mapped: ratio {time_ratio:.2f} (quartiles {time_q[0]:.2f}-{time_q[2]:.2f}; "
+          f"goal <= 1.20); medians Sorvane {median('Sorvane', 0) * 1000:.1f} ms, "
+          f"baseline {median('baseline', 0) * 1000:.1f} ms")
+    print(f"peak memory: ratio {memory_ratio:.2f} (goal <= 1.30); medians Sorvane "
+          f"{median('Sorvane', 1) / 1024:.1f} MiB, baseline {median('baseline', 1) / 1024:.1f} MiB")
 
 
 if __name__ == "__main__":

@@ -5,13 +5,14 @@
 
 namespace AppleScript {
 
-bool makeRunResultBoolean(const std::string& source) {
-    if (source.empty()) return false;
-    if (!InDesign::IsFrontmost()) return false;
+InDesign::Answer makeRunResultBoolean(const std::string& source) {
+    using InDesign::Answer;
+    if (source.empty()) return Answer::No;
+    if (!InDesign::IsFrontmost()) return Answer::No;
     auto script = platform::Scripts().NewScript(source);
-    const platform::ScriptResult result = script->Execute();
-    if (result.error) return false;
-    return result.BooleanValue();
+    const platform::ScriptResult result = script->Execute(InDesign::kCheckTimeLimit);
+    if (result.TimedOut()) return Answer::NoAnswer;
+    return result.BooleanValue() ? Answer::Yes : Answer::No;
 }
 
 }  // namespace AppleScript

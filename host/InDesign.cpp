@@ -88,11 +88,13 @@ std::string WithCarriageReturns(const std::string& text) {
 // Compiles source, hands it the text as myText and runs it. Nothing runs when the
 // script does not compile or does not take the text: run without it, the script would
 // insert its placeholder value instead.
-void Send(const std::string& source, const std::string& text) {
+SendResult Send(const std::string& source, const std::string& text) {
     auto script = platform::Scripts().NewScript(source);
-    if (!script->Compile()) return;
-    if (!script->SetPropertyString("myText", text)) return;
-    script->Execute();
+    if (!script->Compile()) return SendResult::NotSent;
+    if (!script->SetPropertyString("myText", text)) return SendResult::NotSent;
+    const platform::ScriptResult result = script->Execute(kSendTimeLimit);
+    if (result.TimedOut()) return SendResult::NoAnswer;
+    return result.error ? SendResult::NotSent : SendResult::Done;
 }
 
 }  // namespace
@@ -134,36 +136,39 @@ bool IsFrontmost() {
     return front && IsHost(*front);
 }
 
-bool ExistsDocument() {
+Answer ExistsDocument() {
     const std::string script = DocumentCheckScript(EscapeHostPath(frontmostAppPath()));
-    const platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), {"-e", script});
-    if (run.exitStatus != 0) return false;
+    const platform::ToolRun run =
+        platform::RunTool(platform::ScriptToolPath(), {"-e", script}, kCheckTimeLimit);
+    if (run.ending == platform::ToolEnding::NotStarted) return Answer::ToolNotStarted;
+    if (run.ending == platform::ToolEnding::TimedOut) return Answer::NoAnswer;
+    if (run.exitStatus != 0) return Answer::No;
     const char* kWhiteSpace = " \t\r\n\f\v";
     const size_t first = run.output.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) return false;
+    if (first == std::string::npos) return Answer::No;
     const size_t last = run.output.find_last_not_of(kWhiteSpace);
-    return run.output.compare(first, last - first + 1, "true") == 0;
+    return run.output.compare(first, last - first + 1, "true") == 0 ? Answer::Yes : Answer::No;
 }
 
-bool IsSetCursor() {
+Answer IsSetCursor() {
     const std::string path = EscapeHostPath(frontmostAppPath());
     return AppleScript::makeRunResultBoolean(Fill(SelectionCheckScript, {path}));
 }
 
-void SetText(const std::string& text) {
-    if (text.empty()) return;
+SendResult SetText(const std::string& text) {
+    if (text.empty()) return SendResult::NotSent;
     const std::string path = frontmostAppPath();
-    if (path.empty()) return;
+    if (path.empty()) return SendResult::NotSent;
     const std::string once = EscapeHostPath(path);
-    Send(Fill(InsertTextScript, {EscapeHostPath(once), once}),
-         UnicodeNormalization::NFC_Safety(WithCarriageReturns(text)));
+    return Send(Fill(InsertTextScript, {EscapeHostPath(once), once}),
+                UnicodeNormalization::NFC_Safety(WithCarriageReturns(text)));
 }
 
-void SetText_OLD(const std::string& text) {
-    if (text.empty()) return;
+SendResult SetText_OLD(const std::string& text) {
+    if (text.empty()) return SendResult::NotSent;
     const std::string path = frontmostAppPath();
-    if (path.empty()) return;
-    Send(Fill(InsertTextScriptOld, {EscapeHostPath(path)}), text);
+    if (path.empty()) return SendResult::NotSent;
+    return Send(Fill(InsertTextScriptOld, {EscapeHostPath(path)}), text);
 }
 
 }  // namespace InDesign

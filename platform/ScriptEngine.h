@@ -1,11 +1,12 @@
 #pragma once
 // The in-process script engine (AppleScript on macOS): a script object made from
 // source text can be compiled, have a top-level property set to a string, and be
-// executed, giving either error information or a result value.
+// executed within a time limit, giving either error information or a result value.
 //
 // One abstract interface with one implementation chosen by the build: on macOS it
 // would wrap the system's AppleScript; on other systems the stand-in host supplies
 // it (platform/standin/). Tests may install an engine of their own.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ struct ScriptError {
     std::string message;
 };
 
+// The error number of a run whose application did not answer within the time limit
+// (AppleScript's "AppleEvent timed out").
+inline constexpr int kScriptTimedOut = -1712;
+
 struct ScriptResult {
     // Present exactly when compiling or running failed.
     std::optional<ScriptError> error;
@@ -26,6 +31,8 @@ struct ScriptResult {
 
     // The result read as a Boolean: true only for a Boolean true.
     bool BooleanValue() const { return !error && boolean.value_or(false); }
+    // Whether the run ended because the application it talked to did not answer.
+    bool TimedOut() const { return error && error->number == kScriptTimedOut; }
 };
 
 class Script {
@@ -38,8 +45,11 @@ class Script {
     // run; false when the script is not compiled, declares no such property, or the
     // text cannot be held as Unicode text (it is not valid UTF-8).
     virtual bool SetPropertyString(const std::string& name, const std::string& text) = 0;
-    // Runs the script, compiling it first when needed.
-    virtual ScriptResult Execute() = 0;
+    // Runs the script, compiling it first when needed. Waits for the application the
+    // script talks to at most timeLimit in all (on macOS: the Apple events' timeout);
+    // past it the run ends with the error kScriptTimedOut. What the application does
+    // with a request it received before then is its own affair.
+    virtual ScriptResult Execute(std::chrono::milliseconds timeLimit) = 0;
 };
 
 class ScriptEngine {

@@ -47,6 +47,10 @@ Path ExecutableFile() {
 
 Path Resources() { return ExecutableFile().parent_path().parent_path() / "Resources"; }
 
+Path PlugIns() {
+    return ExecutableFile().parent_path().parent_path() / "PlugIns";
+}
+
 std::string ApplicationName() { return ExecutableFile().filename().string(); }
 
 void SetExecutableFileForTesting(const Path& executable) { ExecutableOverride() = executable; }

@@ -19,6 +19,8 @@ Path UserApplicationSupport();
 Path ExecutableFile();
 // The bundle's resources folder: the executable's folder's parent, then "Resources".
 Path Resources();
+// The bundle's plug-in folder beside it: "PlugIns" (modules loaded only when needed).
+Path PlugIns();
 // The application name: the executable's file name.
 std::string ApplicationName();
 

@@ -20,9 +20,10 @@ struct RGBAColor {
     bool operator==(const RGBAColor&) const = default;
 };
 
-// The system pink (macOS systemPinkColor, light appearance), the colour substitutes
-// are drawn in.
+// The system pink (macOS systemPinkColor), the colour substitutes are drawn in: its
+// light-appearance and dark-appearance shades.
 inline constexpr RGBAColor kSystemPink{255, 45, 85, 255};
+inline constexpr RGBAColor kSystemPinkDark{255, 55, 95, 255};
 
 class SubstituteGlyphLayout {
   public:

@@ -184,12 +184,9 @@ bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
-void makeMappingDictionary() {
+bool makeMappingDictionary(MappingFileWrite write) {
     const auto file = getInvisiblesMappingFile();
-    if (!file) {
-        makeDefaultMappingDictionary();
-        return;
-    }
+    if (!file) return makeDefaultMappingDictionary(write);
     // Read through the file layer, which reads regular files only: a FIFO or a device
     // in the file's place is reported like any file that cannot be read.
     std::string bytes;
@@ -197,7 +194,7 @@ void makeMappingDictionary() {
         bytes = platform::ReadFile(*file).value_or("");
     } catch (const platform::IOException& error) {
         platform::MsgBox(std::string("XML error: ") + error.what());
-        return;
+        return false;
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     xmlDocPtr document =
@@ -209,7 +206,7 @@ void makeMappingDictionary() {
     if (!document) {
         platform::MsgBox("XML error: " + ParserMessage(context));
         xmlFreeParserCtxt(context);
-        return;
+        return false;
     }
     xmlFreeParserCtxt(context);
 
@@ -223,6 +220,7 @@ void makeMappingDictionary() {
         }
     }
     xmlFreeDoc(document);
+    return false;
 }
 
 std::optional<std::filesystem::path> getInvisiblesMappingFile() {
@@ -232,9 +230,9 @@ std::optional<std::filesystem::path> getInvisiblesMappingFile() {
     return file;
 }
 
-void makeDefaultMappingDictionary() {
+bool makeDefaultMappingDictionary(MappingFileWrite write) {
     const std::string& text = DefaultInvisibleCharMapping();
-    if (text.empty()) return;
+    if (text.empty()) return false;
     mappingDic.emplace();
     int64_t key = 0;
     for (std::string_view line : Split(text, '\n')) {
@@ -245,7 +243,9 @@ void makeDefaultMappingDictionary() {
         }
         ++key;
     }
+    if (write == MappingFileWrite::Later) return true;
     saveMappingFile();
+    return false;
 }
 
 const std::string& DefaultInvisibleCharMapping() {

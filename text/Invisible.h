@@ -33,13 +33,22 @@ extern std::optional<MappingTable> mappingDic;
 // The characters of every active entry seen while making layouts, each once.
 extern std::vector<std::string> useInvisibleChar;
 
+// When a load from the default text writes the per-user mapping file: before it
+// returns, or later, by the caller (saveMappingFile). The window needs the table to
+// open, not its copy on disk, and writes that once it is on screen. Until the write,
+// the table still holds the entries without a codepoint or sub that the write drops;
+// they give no substitution in a layout made meanwhile.
+enum class MappingFileWrite { Now, Later };
+
 // Loads the table from the bundle mapping file, else from the default text. A bundle
 // file that is not well-formed XML shows "XML error: " and the parser's message.
-void makeMappingDictionary();
+// True when the per-user file is due and was left for later.
+bool makeMappingDictionary(MappingFileWrite write = MappingFileWrite::Now);
 // "InvisiblesMapping.xml" in the bundle's Resources folder, only when it exists.
 std::optional<std::filesystem::path> getInvisiblesMappingFile();
-// Builds the table from the default text and writes the per-user mapping file.
-void makeDefaultMappingDictionary();
+// Builds the table from the default text and writes the per-user mapping file (or,
+// with Later, leaves the write to the caller). True when a write was left for later.
+bool makeDefaultMappingDictionary(MappingFileWrite write = MappingFileWrite::Now);
 // The default mapping text, read on the first call only; "" when there is none.
 const std::string& DefaultInvisibleCharMapping();
 // Writes the per-user mapping file, replacing any earlier one.

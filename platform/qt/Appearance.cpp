@@ -21,6 +21,10 @@ bool IsDarkMode() {
            palette.color(QPalette::Window).lightness();
 }
 
+RGBAColor SystemPinkColor() {
+    return IsDarkMode() ? kSystemPinkDark : kSystemPink;
+}
+
 std::optional<bool> SetDarkModeForTesting(std::optional<bool> dark) {
     return std::exchange(Forced(), dark);
 }

@@ -3,10 +3,15 @@
 // from the application palette: a dark window colour means the dark appearance.
 #include <optional>
 
+#include "platform/SubstituteGlyphLayout.h"
+
 namespace platform {
 
 // True while the dark appearance is shown.
 bool IsDarkMode();
+
+// The system pink in the shade of the current appearance.
+RGBAColor SystemPinkColor();
 
 // Forces the answer of IsDarkMode (tests, and nothing else); nullopt returns to the
 // palette. Returns the previous forced value.

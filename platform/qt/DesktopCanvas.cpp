@@ -21,7 +21,7 @@ void DesktopCanvas::paintEvent(QPaintEvent*) {
     if (!backdrop_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), *backdrop_);
+    painter.drawImage(QRectF(rect()), backdrop_->ForDevicePixelRatio(devicePixelRatioF()));
 }
 
 void DesktopCanvas::mousePressEvent(QMouseEvent* event) {

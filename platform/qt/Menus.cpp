@@ -44,14 +44,16 @@ bool StandardEditEnabled(const Selector& action) {
     return true;
 }
 
+// Closes every window, then ends the program unless one of them refused to close.
+// Every kind of window counts: a tool window (the strip is one) that keeps its text
+// must keep the program too. The event loop is ended with exit(): quit() would ask
+// every window to close once more and so show a refusal a second time.
 void QuitApplication() {
     QApplication::closeAllWindows();
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) continue;
-        const auto type = w->windowType();
-        if (type == Qt::Window || type == Qt::Dialog) return;  // a window refused to close
+        if (w->isVisible() && w->windowType() != Qt::Desktop) return;  // it refused
     }
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 // Every action built from a model item, for MenuItemFor; an action leaves the table

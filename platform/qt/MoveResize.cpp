@@ -124,7 +124,6 @@ bool MoveResize::eventFilter(QObject* watched, QEvent* event) {
 bool MoveResize::Press(QMouseEvent& event) {
     // Any other press while a gesture goes on belongs to that gesture.
     if (gesture_ != Gesture::Idle) return true;
-    KeepPlaceTrue(event);
     if (event.button() != Qt::LeftButton) return false;
     const QPoint at = event.position().toPoint();
     const MouseZone zone = ZoneAt(at);
@@ -155,10 +154,8 @@ bool MoveResize::Move(QMouseEvent& event) {
     const QPoint global = event.globalPosition().toPoint();
     switch (gesture_) {
         case Gesture::Idle:
-            if (event.buttons() == Qt::NoButton) {
-                KeepPlaceTrue(event);
+            if (event.buttons() == Qt::NoButton)
                 ShowCursor(ZoneAt(event.position().toPoint()).edges);
-            }
             return false;
         case Gesture::Held:
             if ((global - pressGlobal_).manhattanLength() <
@@ -206,27 +203,6 @@ bool MoveResize::Release(QMouseEvent& event) {
 bool MoveResize::SystemMoveResize(Qt::Edges edges) {
     QWindow* native = window_.windowHandle();
     return edges ? native->startSystemResize(edges) : native->startSystemMove();
-}
-
-// Under a window manager Qt's idea of where the window is can be wrong (under Openbox it
-// reads (0, 0) from the moment the window appears until it is first moved), and with it
-// Left and Top, the rectangle kept at closing, the start of a move made here, and the
-// pointer position Qt gives the manager for its own move, which then jumps. A mouse event
-// tells where the window really is: its screen position less its window position. One
-// event may have been made before a move of ours took effect, so the window is told its
-// place again (where it already stands) once two events in a row agree on it.
-void MoveResize::KeepPlaceTrue(const QMouseEvent& event) {
-    const QPoint origin = (event.globalPosition() - event.position()).toPoint();
-    if (origin == window_.geometry().topLeft()) {
-        elsewhere_.reset();
-        return;
-    }
-    if (elsewhere_ != origin) {
-        elsewhere_ = origin;
-        return;
-    }
-    elsewhere_.reset();
-    window_.setGeometry(QRect(origin, window_.size()));
 }
 
 // The window follows the pointer, `moved` away from the press.

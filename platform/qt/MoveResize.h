@@ -18,8 +18,6 @@
 // edge, from the pointer's place once a drag from a control has begun. Where it does
 // not (no window manager at all, as under Xvfb) the window follows the pointer from
 // here. Either way the window never gets smaller than its minimum size.
-// Mouse events over the window also keep Qt's idea of the window's place true, which a
-// window manager can leave wrong (KeepPlaceTrue).
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -81,7 +79,6 @@ class MoveResize : public QObject {
     bool Move(QMouseEvent& event);
     bool Release(QMouseEvent& event);
     bool SystemMoveResize(Qt::Edges edges);
-    void KeepPlaceTrue(const QMouseEvent& event);
     void Follow(QPoint global);
     void HandOverClick(QMouseEvent& release);
     void ShowCursor(Qt::Edges edges);
@@ -97,8 +94,6 @@ class MoveResize : public QObject {
     QRect startGeometry_;                    // the window's rectangle at the press
     QPointer<QWidget> held_;                 // the control a held press belongs to
     std::optional<Qt::CursorShape> cursor_;  // the resize cursor shown, if any
-    std::optional<QPoint> elsewhere_;        // where the last event put the window, when
-                                             // not where Qt has it
 };
 
 }  // namespace platform

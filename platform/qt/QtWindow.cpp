@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "platform/qt/DesktopTextArea.h"
 #include "platform/qt/Graphics.h"
 #include "platform/qt/MoveResize.h"
+#include "platform/qt/TruePlace.h"
 
 namespace platform {
 
@@ -107,9 +109,10 @@ QtWindow::QtWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       native_(std::make_unique<Native>(*this)),
       // A canvas is transparent: what shows there is the window's background.
-      moveResize_(std::make_unique<MoveResize>(*this, [](QWidget* control) {
-          return qobject_cast<DesktopCanvas*>(control) != nullptr;
-      })) {
+      moveResize_(std::make_unique<MoveResize>(
+          *this,
+          [](QWidget* control) { return qobject_cast<DesktopCanvas*>(control) != nullptr; })),
+      truePlace_(std::make_unique<TruePlace>(*this)) {
     // NSWindow's titled | closable | resizable: what a fresh window with a title bar has.
     styleMask_ = 1 | 2 | 8;
     ApplyTitleBarFlags();
@@ -133,8 +136,8 @@ Rect QtWindow::Bounds() const {
 }
 
 void QtWindow::SetBounds(const Rect& b) {
-    SetContentGeometry(QRect(Coordinate(b.Left), Coordinate(b.Top),
-                             Coordinate(b.Width), Coordinate(b.Height)));
+    SetContentGeometry(
+        QRect(Coordinate(b.Left), Coordinate(b.Top), Coordinate(b.Width), Coordinate(b.Height)));
 }
 
 int64_t QtWindow::Left() const {
@@ -330,11 +333,36 @@ void QtWindow::setVisible(bool visible) {
     if (failure) std::rethrow_exception(failure);
 }
 
+void QtWindow::CallAfterFirstFrame(std::function<void()> work) {
+    const bool queueRun = framePainted_ && afterFirstFrame_.empty();
+    afterFirstFrame_.push_back(std::move(work));
+    if (queueRun) QTimer::singleShot(0, this, [this] { RunAfterFirstFrame(); });
+}
+
+void QtWindow::RunAfterFirstFrame() {
+    std::vector<std::function<void()>> work;
+    work.swap(afterFirstFrame_);
+    std::exception_ptr failure;
+    for (auto& piece : work) {
+        try {
+            piece();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 void QtWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closed_) return;
     closed_ = true;
     std::exception_ptr failure;
+    try {
+        RunAfterFirstFrame();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     for (DesktopTextArea* area : findChildren<DesktopTextArea*>()) {
         try {
             area->RaiseClosing();
@@ -378,6 +406,12 @@ void QtWindow::paintEvent(QPaintEvent* event) {
     Graphics g(painter, width(), height());
     std::vector<QRect> areas(event->region().begin(), event->region().end());
     Event_Paint(g, areas);
+    if (!framePainted_ && isVisible()) {
+        framePainted_ = true;
+        // Queued: the frame reaches the screen when this paint returns.
+        if (!afterFirstFrame_.empty())
+            QTimer::singleShot(0, this, [this] { RunAfterFirstFrame(); });
+    }
 }
 
 }  // namespace platform

@@ -37,10 +37,14 @@
 // The mouse moves the window from its background (and from a canvas, which shows the
 // background) and resizes it from the edges of the whole widget, the band's top
 // included (MoveResize).
+//
+// Left and Top are where the window really lies from the moment it is shown, window
+// manager or not (TruePlace).
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +55,7 @@ namespace platform {
 class DesktopToolbar;
 class Graphics;
 class MoveResize;
+class TruePlace;
 
 struct EdgeLocks {
     bool left = true;
@@ -123,6 +128,14 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     bool HasOpened() const { return opened_; }
 
+    // Runs work from the event loop once the window's first frame has been painted
+    // (soon, when it already has). Opening work that the first frame does not need
+    // waits here, so that the window shows sooner. Work still waiting when the window
+    // closes runs then, before the closing events. An exception from one piece of work
+    // lets the others run and is passed on afterwards.
+    void CallAfterFirstFrame(std::function<void()> work);
+    bool FirstFramePainted() const { return framePainted_; }
+
     // Moving and resizing with the mouse.
     const MoveResize& Mouse() const { return *moveResize_; }
 
@@ -157,6 +170,7 @@ class QtWindow : public QWidget, public DesktopWindow {
     void MoveSizeLimits(int oldBand, int newBand);
     void PlaceControls();
     void RaiseOpening();
+    void RunAfterFirstFrame();
 
     struct Placement {
         QRect design;
@@ -167,6 +181,7 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     std::unique_ptr<Native> native_;
     std::unique_ptr<MoveResize> moveResize_;
+    std::unique_ptr<TruePlace> truePlace_;
     DesktopToolbar* toolbar_ = nullptr;
     int titleVisibility_ = 0;
     uint64_t styleMask_ = 0;
@@ -178,6 +193,8 @@ class QtWindow : public QWidget, public DesktopWindow {
     int band_ = 0;
     bool opened_ = false;
     bool closed_ = false;
+    bool framePainted_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/standin/HostScripts.h"
 
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/Files.h"
@@ -163,7 +164,8 @@ bool DeclaresMyText(ScriptKind kind) {
     return kind == ScriptKind::Insert || kind == ScriptKind::InsertOld;
 }
 
-ScriptResult RunHostScript(const CompiledScript& script, const std::string& myText) {
+ScriptResult RunHostScript(const CompiledScript& script, const std::string& myText,
+                           std::chrono::milliseconds timeLimit) {
     std::optional<HostState> state;
     try {
         state = LoadHostState();
@@ -173,6 +175,11 @@ ScriptResult RunHostScript(const CompiledScript& script, const std::string& myTe
     if (!state) return {NotRunning(script.hostPath), std::nullopt};
     const std::vector<size_t> hosts = HostsAt(*state, script.hostPath);
     if (hosts.empty()) return {NotRunning(script.hostPath), std::nullopt};
+    if (state->answerDelay > timeLimit) {
+        std::this_thread::sleep_for(timeLimit);
+        return {ScriptError{kScriptTimedOut, "AppleEvent timed out."}, std::nullopt};
+    }
+    std::this_thread::sleep_for(state->answerDelay);
 
     // The documents and the selection in the state belong to the frontmost host; a
     // host behind it has none open.
@@ -190,6 +197,8 @@ ScriptResult RunHostScript(const CompiledScript& script, const std::string& myTe
         case ScriptKind::InsertOld:
             break;
     }
+    if (state->failInsertion)
+        return {ScriptError{kConnectionInvalid, "Connection is invalid."}, {}};
     // Both assignments sit in a try block: when the selection cannot hold text the
     // first one fails, the block ends and nothing changes.
     if (!holdsText) return {};

@@ -4,6 +4,7 @@
 // literal. The source must match one of them character for character; the literal
 // may hold only the escapes \\ and \", and the path it spells must be the bundle of
 // a running host process. Anything else does not compile.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +29,7 @@ struct CompiledScript {
 inline constexpr int kSyntaxError = -2741;
 inline constexpr int kApplicationNotFound = -10814;
 inline constexpr int kApplicationNotRunning = -600;
+inline constexpr int kConnectionInvalid = -609;
 
 // Compiles source against the program's scripts and the current state.
 std::variant<CompiledScript, ScriptError> CompileHostScript(const std::string& source);
@@ -36,7 +38,10 @@ std::variant<CompiledScript, ScriptError> CompileHostScript(const std::string& s
 bool DeclaresMyText(ScriptKind kind);
 
 // Runs a compiled script with myText as the property's value (for the scripts that
-// declare it) against the state as it is now, and writes a changed state back.
-ScriptResult RunHostScript(const CompiledScript& script, const std::string& myText);
+// declare it) against the state as it is now, and writes a changed state back. A host
+// that takes longer than timeLimit to answer ends the run at the limit with
+// kScriptTimedOut, having changed nothing.
+ScriptResult RunHostScript(const CompiledScript& script, const std::string& myText,
+                           std::chrono::milliseconds timeLimit);
 
 }  // namespace platform::standin

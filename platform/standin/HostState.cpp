@@ -1,6 +1,7 @@
 #include "platform/standin/HostState.h"
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/Files.h"
@@ -72,6 +73,18 @@ std::optional<HostState> LoadHostState() {
         state.contents = doc["contents"].get<std::string>();
     }
     state.undoSteps = ReadCount(doc, "undoSteps", state.file);
+    if (doc.contains("answerDelay") && !doc["answerDelay"].is_null()) {
+        const Json& delay = doc["answerDelay"];
+        // A day at most: longer means "never" for any test, and stays within the clock.
+        if (!delay.is_number() || !(delay.get<double>() >= 0 && delay.get<double>() <= 86400))
+            Fail(state.file, "\"answerDelay\" must be a number of seconds from 0 to 86400");
+        state.answerDelay = std::chrono::milliseconds(std::llround(delay.get<double>() * 1000));
+    }
+    if (doc.contains("failInsertion") && !doc["failInsertion"].is_null()) {
+        if (!doc["failInsertion"].is_boolean())
+            Fail(state.file, "\"failInsertion\" must be true or false");
+        state.failInsertion = doc["failInsertion"].get<bool>();
+    }
     return state;
 }
 

@@ -2,6 +2,7 @@
 // The stand-in host's state file: the JSON file named by SORVANE_HOST_STATE that
 // describes the running processes besides this program, the frontmost one, and the
 // documents and selection of the frontmost host. No variable or no file: no host.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,11 @@ struct HostState {
     std::optional<std::string> selection;  // the selection's class; nullopt: nothing selected
     std::string contents;
     int64_t undoSteps = 0;
+    // For trying out the program against a host that misbehaves:
+    // "answerDelay": seconds the host takes before it answers any script;
+    // "failInsertion": true makes both insertion scripts fail with a host error.
+    std::chrono::milliseconds answerDelay{0};
+    bool failInsertion = false;
 };
 
 // The state as the file holds it now; nullopt when no host is running (no variable,

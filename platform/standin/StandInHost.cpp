@@ -67,10 +67,10 @@ class StandInScript : public Script {
         return true;
     }
 
-    ScriptResult Execute() override {
+    ScriptResult Execute(std::chrono::milliseconds timeLimit) override {
         ScriptError error;
         if (!Compile(&error)) return {error, std::nullopt};
-        return standin::RunHostScript(*compiled_, myText_);
+        return standin::RunHostScript(*compiled_, myText_, timeLimit);
     }
 
   private:

@@ -7,6 +7,12 @@
 
 #include "platform/ScriptEngine.h"
 
+namespace {
+// As the system tool, which waits two minutes for an application's answer; whoever
+// runs the tool sets a shorter limit of its own by ending it.
+constexpr std::chrono::minutes kAnswerTimeLimit{2};
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 3 || std::string(argv[1]) != "-e") {
         std::cerr << "usage: osascript -e script\n";
@@ -18,7 +24,7 @@ int main(int argc, char** argv) {
         std::cerr << "osascript: syntax error: " << error.message << " (" << error.number << ")\n";
         return 1;
     }
-    platform::ScriptResult result = script->Execute();
+    platform::ScriptResult result = script->Execute(kAnswerTimeLimit);
     if (result.error) {
         std::cerr << "osascript: execution error: " << result.error->message << " ("
                   << result.error->number << ")\n";

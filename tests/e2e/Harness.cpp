@@ -269,6 +269,13 @@ void KeyUp(const XServer& x, const std::string& keys) {
     EXPECT_EQ(Run(argv, x.ClientEnv()).status, 0);
 }
 
+void MovePointer(const XServer& x, int px, int py) {
+    EXPECT_EQ(Run({"xdotool", "mousemove", "--sync", std::to_string(px), std::to_string(py)},
+                  x.ClientEnv())
+                  .status,
+              0);
+}
+
 void Click(const XServer& x, const std::string& window, int px, int py) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "click", "1"},

@@ -196,6 +196,8 @@ class HeldKeys {
     const XServer& x_;
     std::string keys_;
 };
+// Puts the pointer at (px, py) on the screen.
+void MovePointer(const XServer& x, int px, int py);
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
 // Clicks the strip's picture (its left end, in the content below the title band): the

@@ -1,10 +1,11 @@
 // Moving and resizing the strip with the mouse on a real X server, without a window
 // manager (the window follows the pointer itself) and with one (which moves and
 // resizes it): the rectangle it is left with is kept at closing and comes back at the
-// next start.
+// next start. A strip that is never moved keeps the place it opened at.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "tests/e2e/Harness.h"
@@ -109,5 +110,49 @@ TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
     EXPECT_TRUE(sorvane.Running()) << "the drag from the picture closed the strip";
     CloseFromThePicture(x, window, sorvane, 3, 6);
 }
+
+// The strip opens where it was left and, closed from the keyboard without the pointer
+// ever passing over it, keeps that place: nothing but the window system has told the
+// program where its window is. With a window manager, which takes the window into a
+// frame of its own while it appears, whether the program is told right depends on
+// timing, so the strip is opened a few times, at a few places.
+class KeyboardClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeyboardClose, KeepsThePlaceTheStripOpenedAt) {
+    e2e::XServer x;
+    std::optional<e2e::WindowManager> wm;
+    if (GetParam()) wm.emplace(x);
+    // Far from every place the strip will have, and it stays there.
+    e2e::MovePointer(x, 1270, 790);
+    const char* const places[] = {"[100, 300, 600, 38]", "[420, 520, 500, 38]", "[40, 90, 800, 38]",
+                                  "[640, 200, 300, 38]"};
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        const Json ltwh = Json::parse(place);
+        e2e::TempDir dir;
+        const e2e::fs::path config = dir.path() / "config";
+        const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
+        WriteText(prefs, Json{{"WindowLTWH", ltwh}}.dump());
+
+        e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
+        const std::string window = e2e::FindWindow(x, sorvane.Pid());
+        ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+        const e2e::Geometry stored{ltwh[0].get<int>(), ltwh[1].get<int>() - kBand,
+                                   ltwh[2].get<int>(), ltwh[3].get<int>() + kBand};
+        ASSERT_EQ(SettledGeometry(x, window, stored), stored);
+
+        e2e::Focus(x, window);
+        e2e::Key(x, "ctrl+w");
+        const std::optional<int> status = sorvane.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running after ctrl+w";
+        EXPECT_EQ(*status, 0) << sorvane.Stderr();
+        EXPECT_EQ(Json::parse(ReadText(prefs))["WindowLTWH"], ltwh);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, KeyboardClose, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "WindowManager" : "NoWindowManager");
+                         });
 
 }  // namespace

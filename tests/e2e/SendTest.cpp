@@ -2,8 +2,10 @@
 // and find the text in the host, the program ended, and the settings and text kept.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
 #include "tests/fakes/HostStateJson.h"
+#include "tests/fakes/UnwritableFolder.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -26,7 +29,8 @@ class Road {
   public:
     explicit Road(const e2e::XServer& x) : x_(x) {}
 
-    e2e::fs::path HostFile() const { return dir_.path() / "host.json"; }
+    // In a folder of its own, which a test may make unwritable.
+    e2e::fs::path HostFile() const { return dir_.path() / "host" / "host.json"; }
     e2e::fs::path PrefsFile() const { return dir_.path() / "config" / "Sorvane" / "Sorvane.pref"; }
     e2e::fs::path AutoSaveFile() const {
         return dir_.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
@@ -151,6 +155,94 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         EXPECT_EQ(*status, 0) << road.program().Stderr();
         EXPECT_EQ(ReadTextIfExists(road.AutoSaveFile()), "first line\nsecond line");
     }
+}
+
+// An insertion the host does not carry out, or cannot keep, leaves the program running
+// with its text and a red message; only an insertion the host ran ends the program.
+TEST(Send, AnInsertionThatDoesNotReachTheHostKeepsTheProgramAndItsText) {
+    struct Case {
+        const char* name;
+        bool failInsertion;  // else: the host cannot write its state
+    };
+    const Case cases[] = {
+        {"popover-insertion-failed", true},
+        {"popover-host-state-unwritable", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::XServer x;
+        Road road(x);
+        Json state = HostState();
+        if (c.failInsertion) state["failInsertion"] = true;
+        WriteText(road.HostFile(), state.dump());
+        road.Start();
+        ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
+        road.TypeTwoLines();
+        std::optional<UnwritableFolder> locked;
+        if (!c.failInsertion && !locked.emplace(road.HostFile().parent_path()).Usable()) {
+            ADD_FAILURE() << "cannot make the host's folder unwritable here";
+            continue;
+        }
+        {
+            e2e::HeldKeys alt(x, "alt");
+            e2e::Key(x, "Return");
+            std::this_thread::sleep_for(1500ms);
+        }
+        ASSERT_TRUE(road.program().Running()) << "the program ended, yet the host has no text";
+        const e2e::fs::path shown = e2e::ScreenshotScreen(x, c.name);
+        EXPECT_GT(e2e::CountRedPixels(shown, 0, 600, 1280, 200), 200) << "no red message";
+        EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), state);
+        locked.reset();
+
+        e2e::ClickPicture(x, road.window());
+        const std::optional<int> status = road.program().WaitForExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0) << road.program().Stderr();
+        EXPECT_EQ(ReadTextIfExists(road.AutoSaveFile()), "first line\nsecond line");
+    }
+}
+
+// A host that never answers holds the strip no longer than a check's time limit: the
+// message shows, the tool is ended, and the strip takes typing again.
+TEST(Send, AHostThatDoesNotAnswerFreesTheStripAtTheTimeLimit) {
+    constexpr auto kHostSleeps = 120s;
+    e2e::XServer x;
+    Road road(x);
+    Json state = HostState();
+    state["answerDelay"] = std::chrono::seconds(kHostSleeps).count();
+    WriteText(road.HostFile(), state.dump());
+    road.Start();
+    ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
+    road.TypeTwoLines();
+
+    const auto start = std::chrono::steady_clock::now();
+    bool shown = false;
+    {
+        e2e::HeldKeys alt(x, "alt");
+        e2e::Key(x, "Return");
+        // The limit is 5 s; the bound leaves room for a busy machine, and is still far
+        // below the host's sleep.
+        while (!shown && std::chrono::steady_clock::now() - start < 40s) {
+            std::this_thread::sleep_for(500ms);
+            const e2e::fs::path screen = e2e::ScreenshotScreen(x, "popover-no-answer");
+            shown = e2e::CountRedPixels(screen, 0, 600, 1280, 200) > 200;
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(shown) << "no message within 40 s";
+    EXPECT_LT(took, kHostSleeps / 3);
+    ASSERT_TRUE(road.program().Running());
+    // pgrep: 1 when no process matches.
+    EXPECT_EQ(e2e::Run({"pgrep", "-P", std::to_string(road.program().Pid())}).status, 1)
+        << "the tool the strip started still runs";
+
+    e2e::Type(x, "+");
+    e2e::ClickPicture(x, road.window());
+    const std::optional<int> status = road.program().WaitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << road.program().Stderr();
+    EXPECT_EQ(ReadTextIfExists(road.AutoSaveFile()), "first line\nsecond line+");
+    EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), state);
 }
 
 TEST(Send, OptionAndCommandHeldAtStartResetThePreferences) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "host/AppleScript.h"
 #include "host/InDesign.h"
@@ -13,6 +15,12 @@
 namespace {
 
 using Json = StandInHostState::Json;
+using InDesign::Answer;
+
+// The answer a check gives for a host that answers yes or no.
+Answer YesIf(bool yes) {
+    return yes ? Answer::Yes : Answer::No;
+}
 
 Json Process(const std::string& bundleID, const std::string& path) {
     return Json{{"bundleID", bundleID}, {"path", path}};
@@ -53,8 +61,8 @@ TEST_F(InDesignProbe, NoHostRunning) {
         EXPECT_EQ(InDesign::CountBooting(), 0);
         EXPECT_EQ(InDesign::frontmostAppPath(), "");
         EXPECT_FALSE(InDesign::IsFrontmost());
-        EXPECT_FALSE(InDesign::ExistsDocument());
-        EXPECT_FALSE(InDesign::IsSetCursor());
+        EXPECT_EQ(InDesign::ExistsDocument(), Answer::No);
+        EXPECT_EQ(InDesign::IsSetCursor(), Answer::No);
         EXPECT_TRUE(engine.sources.empty()) << "a script ran with no host in front";
     }
 }
@@ -132,7 +140,7 @@ TEST_F(InDesignProbe, ExistsDocumentAsksTheFrontHost) {
         state["documents"] = c.documents;
         state["frontmost"] = c.frontmost;
         host.Write(state);
-        EXPECT_EQ(InDesign::ExistsDocument(), c.expected);
+        EXPECT_EQ(InDesign::ExistsDocument(), YesIf(c.expected));
     }
 }
 
@@ -162,7 +170,7 @@ TEST_F(InDesignProbe, IsSetCursorBySelectionClass) {
         state["selection"] = c.selection;
         state["documents"] = c.documents;
         host.Write(state);
-        EXPECT_EQ(InDesign::IsSetCursor(), c.expected);
+        EXPECT_EQ(InDesign::IsSetCursor(), YesIf(c.expected));
     }
 }
 
@@ -184,12 +192,12 @@ TEST_F(InDesignProbe, AwkwardHostPathsReachTheScriptsIntact) {
         state["processes"][0]["path"] = bundle + "/Contents/MacOS/InDesign";
         host.Write(state);
         EXPECT_EQ(InDesign::frontmostAppPath(), bundle);
-        EXPECT_TRUE(InDesign::ExistsDocument());
-        EXPECT_TRUE(InDesign::IsSetCursor());
+        EXPECT_EQ(InDesign::ExistsDocument(), Answer::Yes);
+        EXPECT_EQ(InDesign::IsSetCursor(), Answer::Yes);
         state["documents"] = 0;
         host.Write(state);
-        EXPECT_FALSE(InDesign::ExistsDocument());
-        EXPECT_FALSE(InDesign::IsSetCursor());
+        EXPECT_EQ(InDesign::ExistsDocument(), Answer::No);
+        EXPECT_EQ(InDesign::IsSetCursor(), Answer::No);
     }
 }
 
@@ -202,7 +210,7 @@ TEST_F(InDesignProbe, ScriptsNameTheFrontHost) {
     state["frontmost"] = 1;
     host.Write(state);
     RecordingScriptEngine engine;
-    EXPECT_TRUE(InDesign::IsSetCursor());
+    EXPECT_EQ(InDesign::IsSetCursor(), Answer::Yes);
     ASSERT_EQ(engine.sources.size(), 1u);
     EXPECT_NE(engine.sources[0].find(StandInHostState::kHostBundle), std::string::npos);
 }
@@ -247,7 +255,7 @@ TEST_F(FakeScriptTool, OutputAndStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.output) + " / status " + std::to_string(c.status));
         Answer(c.output, c.status);
-        EXPECT_EQ(InDesign::ExistsDocument(), c.expected);
+        EXPECT_EQ(InDesign::ExistsDocument(), YesIf(c.expected));
     }
 }
 
@@ -256,16 +264,52 @@ TEST_F(FakeScriptTool, StartedWithDashEAndTheScriptAlone) {
     state["processes"][0]["path"] = "/Apps/In \"D\" \\ $(x) `y`.app/Contents/MacOS/ID";
     host.Write(state);
     Answer("true\\n", 0);
-    EXPECT_TRUE(InDesign::ExistsDocument());
+    EXPECT_EQ(InDesign::ExistsDocument(), Answer::Yes);
     EXPECT_EQ(Read("argc"), "2\n-e\n");
     EXPECT_EQ(
         Read("script"),
         "tell application \"/Apps/In \\\"D\\\" \\\\ $(x) `y`.app\" to return (exists document 1)");
 }
 
-TEST_F(FakeScriptTool, MissingToolIsNoDocument) {
-    EXPECT_FALSE(std::filesystem::exists(macOS_ / "osascript"));
-    EXPECT_FALSE(InDesign::ExistsDocument());
+// The user must not be sent looking for a document when the tool is what is wrong.
+TEST_F(FakeScriptTool, AToolThatCannotStartIsNotTakenForNoDocument) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::filesystem::path&) {}},
+        {"not executable",
+         [](const std::filesystem::path& tool) {
+             std::ofstream(tool) << "#!/bin/sh\nprintf true\n";
+             ::chmod(tool.c_str(), 0644);
+         }},
+        {"not a program",
+         [](const std::filesystem::path& tool) {
+             std::ofstream(tool) << "printf true\n";
+             ::chmod(tool.c_str(), 0755);
+         }},
+        {"a folder",
+         [](const std::filesystem::path& tool) { std::filesystem::create_directory(tool); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(macOS_ / "osascript");
+        c.make(macOS_ / "osascript");
+        EXPECT_EQ(InDesign::ExistsDocument(), Answer::ToolNotStarted);
+    }
+}
+
+// A tool that never answers is ended at the check's time limit, not waited for.
+TEST_F(FakeScriptTool, AToolThatHangsIsNoAnswer) {
+    const auto tool = macOS_ / "osascript";
+    std::ofstream(tool) << "#!/bin/sh\nsleep 120\nprintf true\n";
+    ::chmod(tool.c_str(), 0755);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(InDesign::ExistsDocument(), Answer::NoAnswer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, InDesign::kCheckTimeLimit);
+    EXPECT_LT(took, InDesign::kCheckTimeLimit + std::chrono::seconds(30));
 }
 
 TEST_F(InDesignProbe, RunResultBoolean) {
@@ -274,10 +318,10 @@ TEST_F(InDesignProbe, RunResultBoolean) {
                               "\" to return (exists document 1)";
     {
         RecordingScriptEngine engine;
-        EXPECT_FALSE(AppleScript::makeRunResultBoolean(""));
+        EXPECT_EQ(AppleScript::makeRunResultBoolean(""), Answer::No);
         EXPECT_TRUE(engine.sources.empty());
-        EXPECT_TRUE(AppleScript::makeRunResultBoolean(check));
-        EXPECT_FALSE(AppleScript::makeRunResultBoolean(check + " "));  // does not compile
+        EXPECT_EQ(AppleScript::makeRunResultBoolean(check), Answer::Yes);
+        EXPECT_EQ(AppleScript::makeRunResultBoolean(check + " "), Answer::No);  // does not compile
         EXPECT_EQ(engine.sources.size(), 2u);
     }
     struct Case {
@@ -296,14 +340,21 @@ TEST_F(InDesignProbe, RunResultBoolean) {
         SCOPED_TRACE(c.name);
         RecordingScriptEngine engine;
         engine.fixedResult = c.result;
-        EXPECT_EQ(AppleScript::makeRunResultBoolean(check), c.expected);
-        EXPECT_EQ(engine.executed, 1);
+        EXPECT_EQ(AppleScript::makeRunResultBoolean(check), YesIf(c.expected));
+        EXPECT_EQ(engine.timeLimits,
+                  std::vector<std::chrono::milliseconds>{InDesign::kCheckTimeLimit});
+    }
+    {
+        RecordingScriptEngine engine;
+        engine.fixedResult = {platform::ScriptError{platform::kScriptTimedOut, "timed out"}, {}};
+        EXPECT_EQ(AppleScript::makeRunResultBoolean(check), Answer::NoAnswer);
+        EXPECT_EQ(InDesign::IsSetCursor(), Answer::NoAnswer);
     }
     Json state = StandInHostState::DefaultState();
     state["frontmost"] = nullptr;
     host.Write(state);
     RecordingScriptEngine engine;
-    EXPECT_FALSE(AppleScript::makeRunResultBoolean(check));
+    EXPECT_EQ(AppleScript::makeRunResultBoolean(check), Answer::No);
     EXPECT_TRUE(engine.sources.empty()) << "ran with the host behind the program";
 }
 

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/InDesign.h"
 #include "tests/fakes/RecordingScriptEngine.h"
 
 #ifdef SORVANE_TEST_BUNDLE_MACOS
 #include "tests/fakes/StandInHostState.h"
+#include "tests/fakes/UnwritableFolder.h"
 
 namespace {
 
 using Json = StandInHostState::Json;
 
-using Method = void (*)(const std::string&);
+using InDesign::SendResult;
+using Method = SendResult (*)(const std::string&);
 
 class InDesignSetText : public ::testing::Test {
   protected:
@@ -21,7 +25,7 @@ class InDesignSetText : public ::testing::Test {
         Json state = StandInHostState::DefaultState();
         state["contents"] = before;
         host.Write(state);
-        method(text);
+        EXPECT_EQ(method(text), SendResult::Done);
         return host.Read()["contents"].get<std::string>();
     }
 
@@ -171,7 +175,7 @@ TEST_F(InDesignSetText, NothingIsSent) {
         const std::string before = host.Bytes();
         for (Method method : {InDesign::SetText, InDesign::SetText_OLD}) {
             RecordingScriptEngine engine;
-            method(c.text);
+            EXPECT_EQ(method(c.text), SendResult::NotSent);
             EXPECT_TRUE(engine.sources.empty());
             EXPECT_EQ(host.Bytes(), before);
         }
@@ -185,7 +189,7 @@ TEST_F(InDesignSetText, TextTheScriptCannotTakeIsNotSent) {
         {
             RecordingScriptEngine engine;
             engine.refuseProperties = true;
-            method("text");
+            EXPECT_EQ(method("text"), SendResult::NotSent);
             EXPECT_EQ(engine.sources.size(), 1u);
             EXPECT_EQ(engine.executed, 0);
         }
@@ -193,7 +197,7 @@ TEST_F(InDesignSetText, TextTheScriptCannotTakeIsNotSent) {
     }
     // Not valid UTF-8: the stand-in cannot hold it as Unicode text. Without the check
     // the script would run with its placeholder and put "ZZZ" into the document.
-    InDesign::SetText_OLD("broken \xFF text");
+    EXPECT_EQ(InDesign::SetText_OLD("broken \xFF text"), SendResult::NotSent);
     EXPECT_EQ(host.Read()["contents"], "");
     EXPECT_EQ(host.Read()["undoSteps"], 0);
 }
@@ -219,6 +223,58 @@ TEST_F(InDesignSetText, AwkwardHostPaths) {
         InDesign::SetText_OLD("old\ntext");
         EXPECT_EQ(host.Read()["contents"], "old\ntext");
         EXPECT_EQ(host.Read()["undoSteps"], 3);
+    }
+}
+
+// Only an insertion that ran through is reported as done; the host's state is then
+// the only witness, and it must agree.
+TEST_F(InDesignSetText, ResultSaysWhetherTheInsertionRanThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        std::optional<platform::ScriptResult> engineGives;  // instead of the stand-in's run
+        SendResult expected;
+    };
+    const platform::ScriptResult timedOut = {
+        platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}};
+    const std::vector<Case> cases = {
+        {"ran through", nullptr, std::nullopt, SendResult::Done},
+        {"the host fails it", [](Json& s) { s["failInsertion"] = true; }, std::nullopt,
+         SendResult::NotSent},
+        {"the host answers too late", nullptr, timedOut, SendResult::NoAnswer},
+        {"the host goes away meanwhile", nullptr,
+         platform::ScriptResult{platform::ScriptError{-600, "Application isn't running."}, {}},
+         SendResult::NotSent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Method method : {InDesign::SetText, InDesign::SetText_OLD}) {
+            Json state = StandInHostState::DefaultState();
+            if (c.change) c.change(state);
+            host.Write(state);
+            const std::string before = host.Bytes();
+            RecordingScriptEngine engine;
+            engine.fixedResult = c.engineGives;
+            EXPECT_EQ(method("text"), c.expected);
+            ASSERT_EQ(engine.timeLimits.size(), 1u);
+            EXPECT_EQ(engine.timeLimits[0], InDesign::kSendTimeLimit);
+            if (c.expected == SendResult::Done)
+                EXPECT_EQ(host.Read()["contents"], "text");
+            else
+                EXPECT_EQ(host.Bytes(), before);
+        }
+    }
+}
+
+// The host took the text but could not keep it: that is no insertion either.
+TEST_F(InDesignSetText, AStateThatCannotBeWrittenIsNotSent) {
+    host.Write(StandInHostState::DefaultState());
+    const std::string before = host.Bytes();
+    UnwritableFolder locked(host.folder());
+    if (!locked.Usable()) GTEST_SKIP() << "cannot make " << host.folder() << " unwritable here";
+    for (Method method : {InDesign::SetText, InDesign::SetText_OLD}) {
+        EXPECT_EQ(method("text"), SendResult::NotSent);
+        EXPECT_EQ(host.Bytes(), before);
     }
 }
 

@@ -112,6 +112,7 @@ TEST_F(InvisibleFiles, DefaultTextBecomesTableAndUserFile) {
         {"empty codepoint or sub is dropped, the rest keep their keys",
          "1\t\tE000\tx\n1\t9\t\ty\n1\t20\tE003\tz",
          {{2, {"1", "20", "E003", "z"}}}},
+        {"no entry has both a codepoint and a sub: an empty root", "1\t\tE000\ta\n1\t9\t\tb", {}},
         {"fields are kept exactly, markup characters and all",
          " 1\t 9 \te000\t<&> \"quoted\" 全角スペース",
          {{0, {" 1", " 9 ", "e000", "<&> \"quoted\" 全角スペース"}}}},
@@ -120,13 +121,26 @@ TEST_F(InvisibleFiles, DefaultTextBecomesTableAndUserFile) {
         SCOPED_TRACE(c.name);
         Invisible::ResetForTesting();
         bundle.writeResource("DefaultInvisibleCharMapping.txt", c.text);
-        Invisible::makeMappingDictionary();
+        EXPECT_FALSE(Invisible::makeMappingDictionary());
 
         ASSERT_TRUE(Invisible::mappingDic.has_value());
         EXPECT_EQ(*Invisible::mappingDic, c.table);
 
         const auto bytes = userFileBytes();
         ASSERT_TRUE(bytes.has_value());
+
+        // Leaving the write for later gives a layout with the same substitutions at
+        // once, and the same file and table once written.
+        const auto substitutions = Invisible::makeNewNSLayoutManager()->invisibleCharMappings();
+        Invisible::ResetForTesting();
+        fs::remove(userFile());
+        EXPECT_TRUE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
+        EXPECT_FALSE(fs::exists(userFile()));
+        EXPECT_EQ(Invisible::makeNewNSLayoutManager()->invisibleCharMappings(), substitutions);
+        Invisible::saveMappingFile();
+        EXPECT_EQ(userFileBytes(), bytes);
+        EXPECT_EQ(Invisible::mappingDic, std::optional(c.table));
+
         EXPECT_EQ(bytes->rfind("<?xml", 0), 0u) << "no byte-order mark, declaration first";
         const UserMapping written = ParseUserMapping(*bytes);
         EXPECT_EQ(written.rootName, "InvisiblesMapping");
@@ -173,7 +187,8 @@ TEST_F(InvisibleFiles, MissingOrEmptyDefaultTextLeavesNoTableAndNoFile) {
         Invisible::ResetForTesting();
         fs::remove(bundle.resources() / "DefaultInvisibleCharMapping.txt");
         if (emptyFile) bundle.writeResource("DefaultInvisibleCharMapping.txt", "");
-        Invisible::makeMappingDictionary();
+        // No file is due, so none is left for later either.
+        EXPECT_FALSE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
         EXPECT_FALSE(Invisible::mappingDic.has_value());
         EXPECT_FALSE(fs::exists(userFile()));
     }
@@ -331,7 +346,8 @@ TEST_F(InvisibleFiles, BundleMappingFileIsReadByPosition) {
         SCOPED_TRACE(c.name);
         Invisible::ResetForTesting();
         bundle.writeResource("InvisiblesMapping.xml", c.xml);
-        Invisible::makeMappingDictionary();
+        // Nothing to write, now or later.
+        EXPECT_FALSE(Invisible::makeMappingDictionary(Invisible::MappingFileWrite::Later));
         EXPECT_EQ(Invisible::mappingDic, c.table);
         EXPECT_FALSE(fs::exists(userFile())) << "a bundle file means no per-user file";
     }

@@ -15,6 +15,11 @@ namespace {
 
 using Json = StandInHostState::Json;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Ample for any run here to end on a busy machine.
+constexpr std::chrono::milliseconds kAmple = 20s;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -107,7 +112,7 @@ TEST_F(StandInHost, PropertyMyText) {
 
     // Left unset, the property keeps the value the script declares.
     auto unset = platform::DefaultScriptEngine().NewScript(old);
-    EXPECT_FALSE(unset->Execute().error);
+    EXPECT_FALSE(unset->Execute(kAmple).error);
     EXPECT_EQ(host.Read()["contents"], "ZZZ");
 }
 
@@ -115,7 +120,7 @@ TEST_F(StandInHost, HostGoneBetweenCompileAndRun) {
     auto script = platform::DefaultScriptEngine().NewScript(InDesign::DocumentCheckScript(once));
     ASSERT_TRUE(script->Compile());
     host.Remove();
-    const platform::ScriptResult result = script->Execute();
+    const platform::ScriptResult result = script->Execute(kAmple);
     ASSERT_TRUE(result.error);
     EXPECT_FALSE(result.BooleanValue());
 }
@@ -128,7 +133,7 @@ TEST_F(StandInHost, AStateFileThatIsNoRegularFileIsNoHostAndNothingWaits) {
     const std::string complaint = testing::internal::GetCapturedStderr();
     EXPECT_NE(complaint.find("not a regular file"), std::string::npos) << complaint;
     const platform::ToolRun run = platform::RunTool(
-        platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript("/I.app")});
+        platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript("/I.app")}, kAmple);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.output.find(host.file().string()), std::string::npos) << run.output;
     EXPECT_FALSE(fifo.Released()) << "the host waited for a writer";
@@ -142,6 +147,10 @@ TEST_F(StandInHost, BrokenStateFileIsNoHost) {
         R"({"processes": [], "frontmost": 0})",
         R"({"processes": [{"bundleID": "com.adobe.InDesign", "path": "/I.app/Contents/MacOS/I"}],
             "frontmost": 0, "documents": -1})",
+        R"({"answerDelay": -1})",
+        R"({"answerDelay": "1"})",
+        R"({"answerDelay": 1e300})",
+        R"({"failInsertion": 1})",
     };
     for (const auto& bytes : files) {
         SCOPED_TRACE(bytes);
@@ -153,7 +162,7 @@ TEST_F(StandInHost, BrokenStateFileIsNoHost) {
         EXPECT_NE(complaint.find(host.file().string()), std::string::npos) << complaint;
 
         const platform::ToolRun run = platform::RunTool(
-            platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript("/I.app")});
+            platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript("/I.app")}, kAmple);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.output.find(host.file().string()), std::string::npos) << run.output;
         EXPECT_EQ(host.Bytes(), bytes) << "the file was changed";
@@ -177,7 +186,8 @@ TEST_F(StandInHost, ScriptTool) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const platform::ToolRun run = platform::RunTool(platform::ScriptToolPath(), c.arguments);
+        const platform::ToolRun run =
+            platform::RunTool(platform::ScriptToolPath(), c.arguments, kAmple);
         EXPECT_EQ(run.exitStatus, c.status);
         if (c.status == 0)
             EXPECT_EQ(run.output, c.output);
@@ -187,9 +197,77 @@ TEST_F(StandInHost, ScriptTool) {
     Json state = host.Read();
     state["documents"] = 0;
     host.Write(state);
-    const platform::ToolRun none = platform::RunTool(platform::ScriptToolPath(), {"-e", document});
+    const platform::ToolRun none =
+        platform::RunTool(platform::ScriptToolPath(), {"-e", document}, kAmple);
     EXPECT_EQ(none.exitStatus, 0);
     EXPECT_EQ(none.output, "false\n");
+}
+
+// A host that is slow to answer: the in-process engine gives up at its time limit and
+// changes nothing; within the limit the script runs as always.
+TEST_F(StandInHost, AnswerDelay) {
+    const std::vector<std::string> sources = {
+        Fill(InDesign::SelectionCheckScript, {once}),
+        Fill(InDesign::InsertTextScript, {twice, once}),
+        Fill(InDesign::InsertTextScriptOld, {once}),
+        InDesign::DocumentCheckScript(once),
+    };
+    Json state = host.Read();
+    state["answerDelay"] = 60;
+    host.Write(state);
+    const std::string before = host.Bytes();
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source);
+        auto script = platform::DefaultScriptEngine().NewScript(source);
+        ASSERT_TRUE(script->Compile());
+        const Clock::time_point start = Clock::now();
+        const platform::ScriptResult result = script->Execute(200ms);
+        const auto took = Clock::now() - start;
+        EXPECT_TRUE(result.TimedOut());
+        EXPECT_FALSE(result.BooleanValue());
+        EXPECT_GE(took, 200ms);
+        EXPECT_LT(took, 30s) << "waited for the host rather than for the limit";
+        EXPECT_EQ(host.Bytes(), before);
+    }
+    state["answerDelay"] = 0.05;
+    host.Write(state);
+    auto insert = platform::DefaultScriptEngine().NewScript(sources[1]);
+    ASSERT_TRUE(insert->Compile());
+    ASSERT_TRUE(insert->SetPropertyString("myText", "late"));
+    EXPECT_FALSE(insert->Execute(kAmple).error);
+    EXPECT_EQ(host.Read()["contents"], "late");
+}
+
+// The tool waits for a slow host as long as it takes; its caller's limit ends it.
+TEST_F(StandInHost, ScriptToolWaitsForASlowHost) {
+    Json state = host.Read();
+    state["answerDelay"] = 60;
+    host.Write(state);
+    const platform::ToolRun run = platform::RunTool(
+        platform::ScriptToolPath(), {"-e", InDesign::DocumentCheckScript(once)}, 300ms);
+    EXPECT_EQ(run.ending, platform::ToolEnding::TimedOut);
+}
+
+// An insertion the host fails on request: an error, and nothing changes. The checks
+// answer as before.
+TEST_F(StandInHost, FailInsertion) {
+    Json state = host.Read();
+    state["failInsertion"] = true;
+    host.Write(state);
+    const std::string before = host.Bytes();
+    for (const std::string& source : {Fill(InDesign::InsertTextScript, {twice, once}),
+                                      Fill(InDesign::InsertTextScriptOld, {once})}) {
+        auto script = platform::DefaultScriptEngine().NewScript(source);
+        ASSERT_TRUE(script->Compile());
+        ASSERT_TRUE(script->SetPropertyString("myText", "text"));
+        const platform::ScriptResult result = script->Execute(kAmple);
+        ASSERT_TRUE(result.error);
+        EXPECT_FALSE(result.TimedOut());
+        EXPECT_EQ(host.Bytes(), before);
+    }
+    auto check =
+        platform::DefaultScriptEngine().NewScript(Fill(InDesign::SelectionCheckScript, {once}));
+    EXPECT_TRUE(check->Execute(kAmple).BooleanValue());
 }
 
 }  // namespace

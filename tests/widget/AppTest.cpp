@@ -23,7 +23,9 @@ App& TheApp() {
 
 TEST(App, VersionData) {
     EXPECT_EQ(std::string(App::Version), "1.2.0");
-    EXPECT_EQ(App::MajorVersion * 100 + App::MinorVersion * 10 + App::BugVersion, 120);
+    EXPECT_EQ(App::MajorVersion, 1);
+    EXPECT_EQ(App::MinorVersion, 2);
+    EXPECT_EQ(App::BugVersion, 0);
     EXPECT_EQ(App::NonReleaseVersion, 106);
     EXPECT_EQ(App::StageCode, 0);
     EXPECT_EQ(TheApp().applicationVersion(), "1.2.0");
@@ -44,14 +46,14 @@ TEST(App, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
     QTest::mouseClick(window.Canvas1(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(failures, 2);
     EXPECT_TRUE(boxes.shown.empty()) << "shown from inside the failed handler";
-    QTRY_COMPARE(boxes.shown.size(), size_t(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == size_t(1); }));
     EXPECT_NE(boxes.shown[0].find("picture handler failed"), std::string::npos);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.TextArea1()->Text(), "typed text");
 
     // The boundary stays armed after a report.
     QTest::mouseClick(window.Canvas1(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTRY_COMPARE(boxes.shown.size(), size_t(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == size_t(2); }));
 }
 
 TEST(App, RunOpensTheStripAndEndsWhenItCloses) {

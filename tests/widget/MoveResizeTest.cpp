@@ -192,39 +192,4 @@ TEST_F(MoveResizeTest, DragsMoveOrResizeTheWindowAndAPressOnThePictureClosesOnly
     }
 }
 
-// Under a window manager Qt can believe the window is elsewhere than it is; mouse events
-// over the window tell where it is, and Left and Top follow. A single one may predate a
-// move and changes nothing.
-TEST_F(MoveResizeTest, MouseEventsOverTheWindowPutAStalePlaceRight) {
-    struct Case {
-        const char* what;
-        QEvent::Type second;
-        Qt::MouseButton button;
-    };
-    const Case cases[] = {
-        {"pointer passing over", QEvent::MouseMove, Qt::NoButton},
-        {"pointer coming to press", QEvent::MouseButtonPress, Qt::LeftButton},
-    };
-    const QPoint truly(420, 310);  // where the window stands on the screen
-    const QPoint overText(300, 40), pressAt(200, 50);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        const QRect believed = window->geometry();
-        QMouseEvent hover(QEvent::MouseMove, overText, overText, truly + overText, Qt::NoButton,
-                          Qt::NoButton, {});
-        QCoreApplication::sendEvent(Native(), &hover);
-        EXPECT_EQ(window->geometry(), believed);
-
-        QMouseEvent event(c.second, pressAt, pressAt, truly + pressAt, c.button, c.button, {});
-        QCoreApplication::sendEvent(Native(), &event);
-        EXPECT_EQ(window->geometry(), QRect(truly, QSize(600, 68)));
-        EXPECT_EQ(window->Left(), truly.x());
-        EXPECT_EQ(window->Top(), truly.y() + 30);
-        QMouseEvent release(QEvent::MouseButtonRelease, pressAt, pressAt, truly + pressAt, c.button,
-                            Qt::NoButton, {});
-        QCoreApplication::sendEvent(Native(), &release);
-    }
-}
-
 }  // namespace

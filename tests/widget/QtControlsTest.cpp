@@ -428,13 +428,46 @@ TEST(DesktopCanvas, ReportsThePressPositionAndDrawsItsBackdrop) {
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0], QPoint(3, 17));
 
-    QImage red(30, 40, QImage::Format_ARGB32);
+    // A screen of ratio 1 gets the 1x pixels, drawn over the whole canvas.
+    QImage red(15, 20, QImage::Format_ARGB32);
     red.fill(QColor(0xFF, 0, 0));
-    red.setDevicePixelRatio(2);
-    canvas.SetBackdrop(std::make_shared<const QImage>(red));
+    QImage blue(30, 40, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 0xFF));
+    blue.setDevicePixelRatio(2);
+    canvas.SetBackdrop(std::make_shared<const platform::PictureImage>(std::vector{blue, red}));
     const QImage drawn = canvas.grab().toImage();
-    EXPECT_EQ(drawn.pixel(7, 10) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(drawn.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(drawn.pixel(14, 19) & 0xFFFFFF, 0xFF0000u);
+
+    // Only 2x pixels: scaled down into the canvas.
+    canvas.SetBackdrop(std::make_shared<const platform::PictureImage>(blue));
+    const QImage scaled = canvas.grab().toImage();
+    EXPECT_EQ(scaled.pixel(7, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(scaled.pixel(14, 19) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(PictureImage, EachScreenGetsTheFirstDensityAtLeastAsFine) {
+    auto image = [](int scale) {
+        QImage pixels(15 * scale, 20 * scale, QImage::Format_ARGB32);
+        pixels.setDevicePixelRatio(scale);
+        return pixels;
+    };
+    const platform::PictureImage both(std::vector{image(2), image(1)});
+    const platform::PictureImage onlyFine(image(2));
+    struct Case {
+        const platform::PictureImage& picture;
+        qreal ratio;
+        qreal expected;
+    };
+    const Case cases[] = {
+        {both, 1.0, 1.0}, {both, 1.25, 2.0},    {both, 2.0, 2.0},
+        {both, 3.0, 2.0}, {onlyFine, 1.0, 2.0}, {onlyFine, 3.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        EXPECT_EQ(c.picture.ForDevicePixelRatio(c.ratio).devicePixelRatio(), c.expected);
+        EXPECT_EQ(c.picture.Size(), QSizeF(15, 20));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -20,14 +21,17 @@
 #include <sstream>
 
 #include "app/Window1.h"
+#include "platform/Fonts.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "settings/Preferences.h"
 #include "tests/fakes/Compose.h"
 #include "tests/fakes/FileText.h"
 #include "tests/fakes/HeldKeys.h"
 #include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/RecordingScriptEngine.h"
 #include "tests/fakes/StandInHostState.h"
 #include "tests/fakes/TempXdgFolders.h"
+#include "tests/fakes/UnwritableFolder.h"
 
 namespace {
 
@@ -52,10 +56,18 @@ class MainRoadTest : public ::testing::Test {
     fs::path PrefsFile() const { return xdg.config / "Sorvane" / "Sorvane.pref"; }
     fs::path AutoSaveFile() const { return xdg.cache / "com.velmora.sorvane" / "AutoSave.txt"; }
 
+    // Opens the strip and waits until the work after its first frame has run too.
     void Open() {
         window = std::make_unique<Window1>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NE(window->TextArea1()->layoutManager(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->TextArea1()->layoutManager()->showInvisibleCharacters(); }));
+    }
+
+    fs::path MappingFile() const {
+        return xdg.data / "Velmora" / "Sorvane" / "InvisiblesMapping.xml";
     }
 
     // A key press in the text area as the platform delivers it.
@@ -164,6 +176,111 @@ TEST_F(MainRoadTest, OpeningSetsTheFontByNameAndTheGlyphFontAtTheTextsSize) {
         EXPECT_EQ(stored["FontSize"], c.size);
         window.reset();
     }
+}
+
+// Passes everything on to the installed font provider and notes each file activated.
+// Notes each font file activated and passes everything on to the installed provider.
+class RecordingFontProvider final : public platform::FontProvider {
+  public:
+    int activate(const fs::path& file, bool onlyLocal) override {
+        activated.push_back(file.filename().string());
+        return next->activate(file, onlyLocal);
+    }
+    std::optional<platform::FontDescriptor> fontWithName(const std::string& name,
+                                                         double size) override {
+        return next->fontWithName(name, size);
+    }
+    platform::FontDescriptor systemFontOfSize(double size) override {
+        return next->systemFontOfSize(size);
+    }
+    std::shared_ptr<platform::FontProvider> next;
+    std::vector<std::string> activated;
+};
+
+class ScopedFontRecorder {
+  public:
+    ScopedFontRecorder() : recorder(std::make_shared<RecordingFontProvider>()) {
+        recorder->next = platform::SetFontProvider(recorder);
+    }
+    ~ScopedFontRecorder() { platform::SetFontProvider(recorder->next); }
+    std::shared_ptr<RecordingFontProvider> recorder;
+};
+
+// Text in the strip before its first frame (typed very fast, or a test's) as marks
+// show it: a TAB and an IDEOGRAPHIC SPACE between letters.
+const QString kTextWithInvisibles = QStringLiteral("a\tb\u3000c");
+
+// Pixels of a pink mark on a light background.
+int PinkPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 180 && qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 40;
+        }
+    return count;
+}
+
+// Counts the paints of all of a widget that happen while a condition holds (the
+// caret's blinking paints only its own small rectangle).
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget& widget, std::function<bool()> condition)
+        : widget_(widget), condition_(std::move(condition)) {
+        widget.installEventFilter(this);
+    }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && condition_() &&
+            QRegion(widget_.rect())
+                .subtracted(static_cast<QPaintEvent*>(event)->region())
+                .isEmpty())
+            ++count;
+        return false;
+    }
+
+  private:
+    QWidget& widget_;
+    std::function<bool()> condition_;
+};
+
+TEST_F(MainRoadTest, TheMappingFileAndTheGlyphFontWaitForTheFirstFrame) {
+    ScopedFontRecorder fonts;
+    window = std::make_unique<Window1>();
+    window->show();
+    platform::DesktopTextArea& area = *window->TextArea1();
+    // Shown, no frame painted yet: the table and the layout made from it are there;
+    // the file, the font and the marks are not.
+    const auto& layout = area.layoutManager();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->invisibleCharMapping(U'\u3000').has_value());
+    EXPECT_FALSE(fs::exists(MappingFile()));
+    EXPECT_TRUE(fonts.recorder->activated.empty());
+    EXPECT_FALSE(layout->showInvisibleCharacters());
+    area.SetText(kTextWithInvisibles);
+    PaintCounter paintsWithMarks(*area.viewport(),
+                                 [&] { return layout->showInvisibleCharacters(); });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->showInvisibleCharacters(); }));
+    EXPECT_TRUE(window->FirstFramePainted());
+    EXPECT_TRUE(fs::exists(MappingFile()));
+    EXPECT_EQ(fonts.recorder->activated, std::vector<std::string>{"Wispglyph2-R.otf"});
+    EXPECT_EQ(layout->font().postScriptName, "Wispglyph2-R");
+    EXPECT_EQ(layout->font().pointSize, area.FontSize());
+    // The marks of the text already there are drawn without anything else happening.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsWithMarks.count > 0; }));
+    EXPECT_GT(PinkPixels(area.viewport()->grab().toImage()), 10);
+    EXPECT_EQ(area.Text(), kTextWithInvisibles);
+}
+
+TEST_F(MainRoadTest, AStripClosedBeforeItsFirstFrameStillWritesTheMappingFile) {
+    window = std::make_unique<Window1>();
+    window->show();
+    ASSERT_FALSE(window->FirstFramePainted());
+    window->close();
+    EXPECT_TRUE(fs::exists(MappingFile()));
 }
 
 // --- Closing -------------------------------------------------------------------------
@@ -449,11 +566,24 @@ TEST_F(MainRoadTest, OnlyReturnSendsAndTheEventsOwnModifiersDoNotCount) {
     EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\na\n\t"));
 }
 
-TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
+// A failed check, an insertion the host did not carry out, or a host that could not be
+// asked: the strip stays with its text and says in red what went wrong. Only an
+// insertion the host ran closes it.
+TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
+    const platform::ScriptResult timedOut = {
+        platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}};
+    const auto isInsertion = [](const std::string& source) {
+        return source.find("myText") != std::string::npos;
+    };
+    const auto unchanged = [](Json&) {};
     struct Case {
         const char* what;
         std::function<void(Json&)> change;  // nullptr: no host at all
         const char* message;
+        // Gives an answer in place of the stand-in's run of a script, or nullopt.
+        std::function<std::optional<platform::ScriptResult>(const std::string&)> engine = {};
+        bool lockHostFolder = false;  // the host cannot write its state
+        bool noTool = false;          // there is no osascript tool to start
     };
     const Case cases[] = {
         {"no host", nullptr, "起動しているInDesignがありません"},
@@ -464,6 +594,22 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
          "ドキュメントでテキストが選択されていません"},
         {"a frame selected", [](Json& s) { s["selection"] = "rectangle"; },
          "ドキュメントでテキストが選択されていません"},
+        {"the host fails the insertion", [](Json& s) { s["failInsertion"] = true; },
+         "テキストはInDesignに届いていません"},
+        {"the host cannot keep the insertion", unchanged, "テキストはInDesignに届いていません",
+         nullptr, true},
+        {"the insertion gets no answer", unchanged, "InDesignから応答がありません",
+         [&](const std::string& source) {
+             return isInsertion(source) ? std::optional(timedOut) : std::nullopt;
+         }},
+        {"the selection check gets no answer", unchanged, "InDesignから応答がありません",
+         [&](const std::string& source) {
+             return isInsertion(source) ? std::nullopt : std::optional(timedOut);
+         }},
+        {"the document check gets no answer", [](Json& s) { s["answerDelay"] = 120; },
+         "InDesignから応答がありません"},
+        {"the osascript tool cannot start", unchanged, "osascriptを起動できません", nullptr, false,
+         true},
     };
     Open();
     Preferences::pModifiers = "opt";
@@ -478,12 +624,24 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
             host->Remove();
         }
         const std::string before = c.change ? host->Bytes() : std::string();
+        std::optional<UnwritableFolder> locked;
+        if (c.lockHostFolder && !locked.emplace(host->folder()).Usable()) {
+            ADD_FAILURE() << "cannot make " << host->folder() << " unwritable here";
+            continue;
+        }
+        // The stand-in's osascript is found beside the executable; the strip's own
+        // resources were read when it opened.
+        const fs::path executable = platform::SpecialFolder::ExecutableFile();
+        if (c.noTool) platform::SpecialFolder::SetExecutableFileForTesting(xdg.root / "Sorvane");
+        RecordingScriptEngine engine;
+        engine.instead = c.engine;
         window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
         QTextCursor cursor = window->TextArea1()->textCursor();
         cursor.setPosition(2);
         window->TextArea1()->setTextCursor(cursor);
 
         PressReturn();
+        platform::SpecialFolder::SetExecutableFileForTesting(executable);
         EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
                   QColor(Qt::red));
@@ -495,6 +653,39 @@ TEST_F(MainRoadTest, EachFailedCheckShowsItsMessageAndKeepsEverything) {
             EXPECT_EQ(host->Bytes(), before) << "the host was changed";
         }
     }
+}
+
+// While a request waits for the host the strip takes no input; a send key pressed
+// again meanwhile is handled afterwards, and must not start a second wait.
+TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsStartsNothing) {
+    host->Write(StandInHostState::DefaultState());
+    Open();
+    Preferences::pModifiers = "return";
+    window->TextArea1()->SetText(QStringLiteral("abc"));
+    window->TextArea1()->moveCursor(QTextCursor::End);
+    RecordingScriptEngine engine;
+    engine.instead = [&](const std::string&) {
+        // The user presses the send key again while the host keeps the strip waiting
+        // (once: a second request, if one starts, must end for the test to see it).
+        if (engine.executed == 1)
+            QCoreApplication::postEvent(
+                window->TextArea1(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                                   QStringLiteral("\r")));
+        return std::optional(platform::ScriptResult{
+            platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
+    };
+    PressReturn();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine.executed, 1) << "the second send key started a second request";
+    EXPECT_EQ(ShownMessage(), QStringLiteral("InDesignから応答がありません"));
+    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
+
+    // Once the strip answers again the send key works as before.
+    engine.instead = nullptr;
+    PressReturn();
+    EXPECT_EQ(host->Read()["contents"], "abc");
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {

@@ -5,18 +5,46 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "app/Window1.h"
+#include "platform/SpecialFolder.h"
+#include "tests/fakes/FileText.h"
+#include "tests/fakes/MsgBoxRecorder.h"
+#include "tests/fakes/TempXdgFolders.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 App& TheApp() {
     App* app = App::Instance();
     if (!app) throw std::logic_error("the widget tests must run on an App");
     return *app;
+}
+
+// The strip the running App opened, active, with its text area focused; nullptr when
+// there is none.
+Window1* FocusedStrip() {
+    Window1* strip = Window1::Existing();
+    if (!strip) return nullptr;
+    strip->activateWindow();
+    (void)QTest::qWaitForWindowActive(strip);
+    strip->TextArea1()->setFocus();
+    return strip;
+}
+
+// App::Run's exit status; -1 when it has not quit within limit.
+int RunTheApp(std::chrono::milliseconds limit) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(limit);
+    return TheApp().Run();
 }
 
 class Window1Menu : public ::testing::Test {
@@ -68,25 +96,56 @@ TEST_P(Window1Ending, ShortcutEndsTheProgram) {
     ASSERT_EQ(Window1::Existing(), nullptr);
     bool typed = false;
     QTimer::singleShot(100, &app, [&] {
-        Window1* strip = Window1::Existing();
+        Window1* strip = FocusedStrip();
         if (!strip) return;
-        strip->activateWindow();
-        (void)QTest::qWaitForWindowActive(strip);
-        strip->TextArea1()->setFocus();
         QTest::keyClicks(strip->TextArea1(), "bye");
         typed = strip->TextArea1()->toPlainText() == "bye";
         QTest::keyClick(strip->TextArea1(), GetParam(), Qt::ControlModifier);
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(3000);
-    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(RunTheApp(3s), 0);
     EXPECT_TRUE(typed);
     EXPECT_EQ(Window1::Existing(), nullptr);
     app.SetAllowAutoQuit(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseAndQuit, Window1Ending, ::testing::Values(Qt::Key_W, Qt::Key_Q));
+
+// Quit while the strip cannot keep its text: it refuses once, in one message, and the
+// program goes on with the text; once the text can be kept, closing ends the program.
+TEST(Window1Quit, AStripThatCannotKeepItsTextRefusesOnceAndTheProgramStays) {
+    App& app = TheApp();
+    ASSERT_EQ(Window1::Existing(), nullptr);
+    TempXdgFolders xdg;
+    platform::SpecialFolder::SetExecutableFileForTesting(SORVANE_BUNDLE_EXECUTABLE);
+    const std::filesystem::path autosave = xdg.cache / "com.velmora.sorvane" / "AutoSave.txt";
+    WriteText(autosave.parent_path(), "in the way");  // the autosave folder cannot be made
+    MsgBoxRecorder boxes;
+    size_t boxesAfterQuit = 0;
+    bool stayed = false;
+    // Runs only while the program goes on after the Quit.
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&] {
+        Window1* strip = Window1::Existing();
+        stayed =
+            strip && strip->isVisible() && strip->TextArea1()->Text() == QStringLiteral("残す文");
+        std::filesystem::remove(autosave.parent_path());
+        if (strip) strip->close();
+    });
+    QTimer::singleShot(100, &app, [&] {
+        Window1* strip = FocusedStrip();
+        if (!strip) return;
+        strip->TextArea1()->SetText(QStringLiteral("残す文"));
+        QTest::keyClick(strip->TextArea1(), Qt::Key_Q, Qt::ControlModifier);
+        boxesAfterQuit = boxes.shown.size();
+        later.start(300);
+    });
+    EXPECT_EQ(RunTheApp(5s), 0);
+    EXPECT_EQ(boxesAfterQuit, 1u);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ReadTextIfExists(autosave), "残す文");
+    EXPECT_EQ(Window1::Existing(), nullptr);
+    app.SetAllowAutoQuit(false);
+}
 
 }  // namespace

@@ -153,6 +153,37 @@ TEST_F(Window1Test, PaintsBothAppearancesAndFollowsAChange) {
     }
 }
 
+TEST_F(Window1Test, MarksAreInThePinkOfTheAppearanceAndFollowAChange) {
+    // Counted where a mark's pixel is its colour exactly (its fully covered pixels).
+    auto count = [](const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += Pixel(image, x, y) == colour;
+        return n;
+    };
+    const QRgb lightPink = qRgb(255, 45, 85) & 0xFFFFFF;
+    const QRgb darkPink = qRgb(255, 55, 95) & 0xFFFFFF;
+    for (bool darkAtOpening : {false, true}) {
+        SCOPED_TRACE(darkAtOpening ? "opened dark" : "opened light");
+        Appearance appearance(darkAtOpening);
+        window = std::make_unique<Window1>();
+        ShowIt();
+        const auto& layout = window->TextArea1()->layoutManager();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->textColor(),
+                  darkAtOpening ? platform::kSystemPinkDark : platform::kSystemPink);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layout->showInvisibleCharacters(); }));
+        window->TextArea1()->SetText(QStringLiteral("\u3000\u3000\t\u3000"));
+        for (bool dark : {darkAtOpening, !darkAtOpening, darkAtOpening}) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            appearance.Set(dark);
+            const QImage image = Grab();
+            EXPECT_GT(count(image, dark ? darkPink : lightPink), 5);
+            EXPECT_EQ(count(image, dark ? lightPink : darkPink), 0);
+        }
+    }
+}
+
 TEST_F(Window1Test, PictureFollowsActivationAtOnce) {
     Appearance appearance(false);
     ShowIt();
