@@ -9,6 +9,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPalette>
 #include <QPointer>
 #include <QScrollBar>
@@ -48,11 +50,40 @@ DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
             &DesktopTextArea::KeepCaretLineInSight);
 }
 
-// Any line may be the top line, the last one included, and none after it.
+// The view scrolls no further than needed to show the last line whole: the top line
+// at most is the first from which every line to the end fits the view (the last line
+// itself when not even it fits). So removing lines at the end brings back the lines
+// before them instead of leaving the view half empty.
 void DesktopTextArea::KeepScrollRangeInText() {
     QScrollBar* bar = verticalScrollBar();
-    const int last = std::max(0, document()->lineCount() - 1);
-    if (bar->maximum() != last) bar->setMaximum(std::max(bar->minimum(), last));
+    const int top = LastTopLine();
+    if (bar->maximum() != top) bar->setMaximum(std::max(bar->minimum(), top));
+}
+
+// Walks back from the document's end, only as far as one view's height reaches.
+int DesktopTextArea::LastTopLine() const {
+    const int lines = document()->lineCount();
+    const int last = std::max(0, lines - 1);
+    const qreal view = viewport()->height();
+    qreal below = 0;  // from the document's end up to the block's top
+    int first = lines;  // lines before the block being looked at
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (!block.isVisible()) continue;
+        const qreal height = spaced_->blockBoundingRect(block).height();
+        const QTextLayout* layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        first -= std::max(1, count);
+        for (int i = count - 1; i >= 0; --i) {
+            // From where the view starts with this line on top to the document's end:
+            // the view begins a block's later line right under the line before it,
+            // with the space between them.
+            const qreal start = i == 0 ? 0 : layout->lineAt(i - 1).naturalTextRect().bottom();
+            if (below + height - start > view) return std::min(last, first + i + 1);
+        }
+        below += height;
+        if (below > view) return std::min(last, std::max(0, first + 1));
+    }
+    return 0;
 }
 
 void DesktopTextArea::SetLineSpacing(double spacing) {

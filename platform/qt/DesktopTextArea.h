@@ -147,6 +147,7 @@ class DesktopTextArea : public QPlainTextEdit {
     // another paint.
     void ChangePalette(const std::function<void(QPalette&)>& change);
     void KeepScrollRangeInText();
+    int LastTopLine() const;
 
     SpacedTextLayout* spaced_ = nullptr;
     std::shared_ptr<TextOverlay> overlay_;

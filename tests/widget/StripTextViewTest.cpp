@@ -280,6 +280,44 @@ TEST_F(StripTextView, ATallerStripShowsMoreLinesOneAndAHalfApart) {
     }
 }
 
+// Lines removed at the end give their room back to the lines before them: the view
+// never stays scrolled past what it needs to show the last line.
+TEST_F(StripTextView, RemovingTheLastLineBringsBackTheLineBefore) {
+    Open();
+    Choose(16);
+    platform::DesktopTextArea& area = Area();
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a line typed and deleted", [&] {
+             Key(Qt::Key_Return);
+             Type("x");
+             Key(Qt::Key_Backspace);
+             Key(Qt::Key_Backspace);
+         }},
+        {"a line typed and undone", [&] {
+             Key(Qt::Key_Return);
+             Type("x");
+             Key(Qt::Key_Z, Qt::ControlModifier);
+             Key(Qt::Key_Z, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        area.SetText(QString());
+        TypeLines({"abc def", "ghi jkl"});
+        c.edit();
+        ASSERT_EQ(area.document()->blockCount(), 2);
+        const qreal line = area.document()->begin().layout()->lineAt(0).height();
+        const std::vector<int> tops = LineTops(area);
+        EXPECT_GE(tops[0], 0) << "the first line is scrolled away";
+        EXPECT_LE(tops[1] + line, area.viewport()->height());
+        ExpectCaretLineInSight(c.what);
+    }
+}
+
 // Sizes are the strip's points, one to a logical pixel as in its geometry, whatever
 // dpi the screen reports (Qt's points would make 16 points 21 pixels at 96 dpi).
 TEST_F(StripTextView, EveryMenuSizeIsThatManyPixelsAndFitsTheDefaultStripOneAndAHalfApart) {
