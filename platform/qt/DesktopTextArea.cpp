@@ -9,8 +9,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QPalette>
 #include <QPointer>
 #include <QScrollBar>
@@ -40,8 +38,8 @@ DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
     // where the one before ends; with space between lines that choice can leave the
     // caret's line partly below the view, and its scroll range can stop short of the
     // line that must be on top (or, when no whole line fits, go one line past the
-    // last). The range is therefore every line, and after each edit or caret move
-    // the caret's line is brought wholly into sight here.
+    // last). The range is therefore set here from the lines' real heights, and after
+    // each edit or caret move the caret's line is brought wholly into sight here.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &DesktopTextArea::KeepScrollRangeInText);
     connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepScrollRangeInText);
@@ -81,7 +79,6 @@ int DesktopTextArea::LastTopLine() const {
             if (below + height - start > view) return std::min(last, first + i + 1);
         }
         below += height;
-        if (below > view) return std::min(last, std::max(0, first + 1));
     }
     return 0;
 }
