@@ -11,6 +11,7 @@
 #include "app/Window1.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/Menus.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindow.h"
@@ -83,7 +84,16 @@ int App::Run() {
             throw;
         }
     });
+    // Logout, shutdown, a closed terminal and the session manager end the program the
+    // way Quit does. When the display goes away Qt ends the process itself, from the
+    // event loop: the text is kept then too, without the display.
+    sessionEnd_ = platform::WatchSessionEnd({[] { return platform::qt::QuitApplication(); },
+                                             [] {
+                                                 if (Window1* window = Window1::Existing())
+                                                     window->KeepWithoutDisplay();
+                                             }});
     status = exec();
+    sessionEnd_.reset();
     delete Window1::Existing();
     // Every file of the closing has been written: the next start may have the folder.
     instance_.reset();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/MenuItem.h"
+#include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 
 namespace platform {
@@ -47,7 +48,8 @@ class App : public QApplication {
     // Start-up after the object exists: when another instance of the program already
     // runs for this user, it is brought to the front and Run returns 0 at once.
     // Otherwise the Opening event and the late start-up step (the default window) are
-    // queued, then the event loop runs. Returns its exit code.
+    // queued, then the event loop runs. Returns its exit code: 0 after Quit, the
+    // window's close, a termination signal or the session manager's request to save.
     int Run();
 
     // How long a second start waits for the running instance to come to the front.
@@ -81,4 +83,5 @@ class App : public QApplication {
     bool errorQueued_ = false;
     bool quitWaitsForError_ = false;
     std::unique_ptr<platform::SingleInstance> instance_;
+    std::unique_ptr<platform::SessionEnd> sessionEnd_;
 };

@@ -94,6 +94,9 @@ class Window1 : public platform::QtWindow {
                                        const std::string& replacement);
     // Opening, closing and the send key (Window1_Opening.cpp, Window1_Send.cpp).
     void TextArea1_Closing(platform::DesktopTextArea& area);
+    // The process is ending from inside while the strip is open (the display has gone
+    // away): keeps the text and the settings as the closing would, without the display.
+    void KeepWithoutDisplay() noexcept;
     bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);
     void Run();
     void BasicInvisible(platform::DesktopTextArea& area);
@@ -135,6 +138,8 @@ class Window1 : public platform::QtWindow {
 
     // Opening, closing and the send key.
     void InstallMainRoadHandlers();
+    // The window's rectangle and font into the settings state, for saving.
+    void RecordSettings();
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool sent_ = false;           // the text has gone to the host
     bool sending_ = false;        // a send request is under way

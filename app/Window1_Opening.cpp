@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
+#include <cstdio>
+#include <exception>
 
 #include "app/General.h"
 #include "app/Window1.h"
@@ -86,10 +88,14 @@ void Window1::ShowInvisibleCharacters(platform::DesktopTextArea& area) {
     area.viewport()->update();
 }
 
-void Window1::Event_Closing() {
+void Window1::RecordSettings() {
     Preferences::pWindowLTWH = {Left(), Top(), Width(), Height()};
     Preferences::pFontSize = platform::TruncateToInt64(TextArea1()->FontSize());
     Preferences::pFontName = TextArea1()->FontName();
+}
+
+void Window1::Event_Closing() {
+    RecordSettings();
     // The closing goes on: the settings are lost, the text is not.
     try {
         Preferences::Save();
@@ -104,6 +110,31 @@ void Window1::TextArea1_Closing(platform::DesktopTextArea& area) {
     // previous strip's text stays in the file for the settings menu to load.
     if (!textChanged_) return;
     AutoSave::Save(area.Text().toStdString());
+}
+
+void Window1::KeepWithoutDisplay() noexcept {
+    // Nothing here reaches the display: what is being composed is taken as it shows,
+    // without asking the input method, and what cannot be kept is said on stderr, not in
+    // a message box. A close that has run already kept the text.
+    const auto report = [](const char* what, const char* why) {
+        std::fprintf(stderr, "Sorvane: %s could not be kept: %s\n", what, why);
+    };
+    try {
+        if (!savedForClose_ && (textChanged_ || !TextArea1()->Composition().isEmpty()))
+            AutoSave::Save(TextArea1()->TextWithComposition().toStdString());
+    } catch (const std::exception& error) {
+        report("the text", error.what());
+    } catch (...) {
+        report("the text", "unknown error");
+    }
+    try {
+        RecordSettings();
+        Preferences::Save();
+    } catch (const std::exception& error) {
+        report("the settings", error.what());
+    } catch (...) {
+        report("the settings", "unknown error");
+    }
 }
 
 void Window1::closeEvent(QCloseEvent* event) {

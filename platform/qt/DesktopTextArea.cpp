@@ -142,6 +142,15 @@ QString DesktopTextArea::Composition() const {
     return layout ? layout->preeditAreaText() : QString();
 }
 
+QString DesktopTextArea::TextWithComposition() const {
+    QString text = Text();
+    const QTextBlock block = textCursor().block();
+    const QTextLayout* layout = block.layout();
+    if (layout && !layout->preeditAreaText().isEmpty())
+        text.insert(block.position() + layout->preeditAreaPosition(), layout->preeditAreaText());
+    return text;
+}
+
 void DesktopTextArea::CommitComposition() {
     const QString composition = Composition();
     if (composition.isEmpty()) return;

@@ -61,6 +61,9 @@ class DesktopTextArea : public QPlainTextEdit {
     // Makes the composition part of the text, as the input method would commit it, and
     // leaves the input method with nothing composed. Nothing happens without one.
     void CommitComposition();
+    // The text as it would read with the composition committed at the caret, without
+    // asking the input method: for when it cannot be asked (the display is gone).
+    QString TextWithComposition() const;
 
     // QPlainTextEdit answers in its viewport's coordinates; input methods ask in the
     // widget's. The second form is the one Qt invokes by name with an argument.

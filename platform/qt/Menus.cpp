@@ -44,18 +44,6 @@ bool StandardEditEnabled(const Selector& action) {
     return true;
 }
 
-// Closes every window, then ends the program unless one of them refused to close.
-// Every kind of window counts: a tool window (the strip is one) that keeps its text
-// must keep the program too. The event loop is ended with exit(): quit() would ask
-// every window to close once more and so show a refusal a second time.
-void QuitApplication() {
-    QApplication::closeAllWindows();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->windowType() != Qt::Desktop) return;  // it refused
-    }
-    QCoreApplication::exit(0);
-}
-
 // Every action built from a model item, for MenuItemFor; an action leaves the table
 // when it is destroyed.
 std::map<const QAction*, std::weak_ptr<DesktopMenuItem>>& ActionItems() {
@@ -246,6 +234,18 @@ WindowMenu* FindWindowMenu(const QWidget& window) {
 }
 
 }  // namespace
+
+// Every kind of window counts: a tool window (the strip is one) that keeps its text
+// must keep the program too. The event loop is ended with exit(): quit() would ask
+// every window to close once more and so show a refusal a second time.
+bool QuitApplication() {
+    QApplication::closeAllWindows();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Desktop) return false;  // it refused
+    }
+    QCoreApplication::exit(0);
+    return true;
+}
 
 QKeySequence KeySequenceFromShortcut(const std::string& text) {
     if (text.empty()) return {};

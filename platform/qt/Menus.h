@@ -49,6 +49,10 @@ void InstallMenuBar(QWidget& window, std::shared_ptr<DesktopMenuBar> bar);
 // The menu bar last installed on window, or null.
 std::shared_ptr<DesktopMenuBar> InstalledMenuBar(const QWidget& window);
 
+// What the quit item does: closes every window, then ends the event loop with status 0
+// unless a window refused to close (it could not keep its text). True when it ends.
+bool QuitApplication();
+
 // Prepares item as the platform does before it is shown or chosen, then chooses it
 // when it is enabled and visible. What a menu-bar shortcut does; also for tests.
 bool PrepareAndChoose(DesktopMenuItem& item);

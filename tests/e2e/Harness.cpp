@@ -153,14 +153,19 @@ XServer::XServer(int width, int height) {
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
-        Stop(pid_);
+        e2e::Stop(pid_);
         throw std::runtime_error("Xvfb did not start");
     }
     display_ = ":" + number;
 }
 
 XServer::~XServer() {
-    Stop(pid_);
+    Stop();
+}
+
+void XServer::Stop() {
+    e2e::Stop(pid_);
+    pid_ = -1;
 }
 
 WindowManager::WindowManager(const XServer& x, std::chrono::milliseconds timeout) {

@@ -112,6 +112,8 @@ class XServer {
     const std::string& Display() const { return display_; }
     // Extra environment for a client of this server.
     Env ClientEnv() const { return {{"DISPLAY", display_}}; }
+    // Ends the server now, under its clients.
+    void Stop();
 
   private:
     pid_t pid_ = -1;

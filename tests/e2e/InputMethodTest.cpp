@@ -1,8 +1,9 @@
 // Typing through a real Japanese input method (fcitx5 with Mozc): romaji are composed,
-// converted and committed into the strip; a close while composing keeps the
+// converted and committed into the strip; a close or SIGTERM while composing keeps the
 // composition; the marks stay on their characters while composing; the candidate
 // window does not cover the line being composed.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <sstream>
@@ -84,6 +85,15 @@ class InputMethodTyping : public ::testing::Test {
         return e2e::PixelBox(screen, text, e2e::kDarkPixel);
     }
 
+    // Waits until the composition shows in the strip: some four characters of ink.
+    bool WaitForComposition(const std::string& screenshot) {
+        return e2e::WaitFor(5s, [&] {
+            const std::optional<Geometry> ink =
+                TextInk(e2e::ScreenshotScreen(x, screenshot), CandidateWindow());
+            return ink && ink->width > 40;
+        });
+    }
+
     // The substitute marks on the screen.
     std::optional<Geometry> Marks(const std::string& name) {
         return e2e::PixelBox(e2e::ScreenshotScreen(x, name), strip, e2e::kRedPixel);
@@ -115,13 +125,22 @@ TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
     WriteText(AutoSaveFile(), "earlier text");
     ASSERT_NO_FATAL_FAILURE(Start());
     e2e::Type(x, "nihongo");
-    // Wait until the composition shows in the strip: some four characters of ink.
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        const std::optional<Geometry> ink =
-            TextInk(e2e::ScreenshotScreen(x, "ime-composing"), CandidateWindow());
-        return ink && ink->width > 40;
-    })) << "the composition does not show";
+    ASSERT_TRUE(WaitForComposition("ime-composing")) << "the composition does not show";
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "にほんご");
+}
+
+// SIGTERM (logout, shutdown) while composing: the closing it runs commits the
+// composition through the input method.
+TEST_F(InputMethodTyping, EndedBySignalWhileComposingKeepsTheComposition) {
+    WriteText(AutoSaveFile(), "earlier text");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    e2e::Type(x, "nihongo");
+    ASSERT_TRUE(WaitForComposition("ime-composing-signal")) << "the composition does not show";
+    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0) << program->Stderr();
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "にほんご");
 }
 

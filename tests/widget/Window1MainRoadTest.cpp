@@ -80,6 +80,15 @@ class MainRoadTest : public ::testing::Test {
         Press(Qt::Key_Return, QStringLiteral("\r"), eventModifiers);
     }
 
+    // Sets the text area's text; a "|" in text is where the caret goes.
+    void SetTextWithCaret(const char* text) {
+        const QString marked = QString::fromUtf8(text);
+        window->TextArea1()->SetText(QString(marked).remove('|'));
+        QTextCursor caret = window->TextArea1()->textCursor();
+        caret.setPosition(int(marked.indexOf('|')));
+        window->TextArea1()->setTextCursor(caret);
+    }
+
     QString ShownMessage() {
         MyPopover& popover = window->MyPopover1();
         if (!popover.popover() || !popover.popover()->isShown()) return {};
@@ -417,15 +426,47 @@ TEST_F(MainRoadTest, WhateverClosesTheStripKeepsWhatIsBeingComposed) {
         Open();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        const QString text = QString::fromUtf8(c.text);
-        window->TextArea1()->SetText(QString(text).remove('|'));
-        QTextCursor caret = window->TextArea1()->textCursor();
-        caret.setPosition(int(text.indexOf('|')));
-        window->TextArea1()->setTextCursor(caret);
+        SetTextWithCaret(c.text);
         Compose(window->TextArea1(), QStringLiteral("日本語"));
         c.close(*window);
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), c.kept);
+        window.reset();
+    }
+}
+
+// Qt ends the process itself when the X server goes away; the strip is still open then.
+// Its text, what is being composed and its settings are kept without the display.
+TEST_F(MainRoadTest, EndingFromInsideKeepsTextCompositionAndSettings) {
+    struct Case {
+        const char* what;
+        const char* text;       // set before, "|" is the caret; nullptr: left untouched
+        const char* composing;  // "" for nothing
+        std::string kept;       // in the autosave file afterwards
+    };
+    const Case cases[] = {
+        {"typed, composing mid-line", "abc|def", "日本語", "abc日本語def"},
+        {"typed, on the second line", "一行目\n|二", "", "一行目\n二"},
+        {"untouched, composing", nullptr, "日本語", "日本語"},
+        {"untouched", nullptr, "", "earlier text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(AutoSaveFile(), "earlier text");
+        fs::remove(PrefsFile());
+        Open();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (c.text) SetTextWithCaret(c.text);
+        if (*c.composing) Compose(window->TextArea1(), QString::fromUtf8(c.composing));
+        window->TextArea1()->SetFontSize(20);
+
+        window->KeepWithoutDisplay();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), c.kept);
+        Json stored = Json::parse(ReadTextIfExists(PrefsFile()).value_or("{}"));
+        EXPECT_EQ(stored["FontSize"], 20);
+        EXPECT_EQ(stored["WindowLTWH"].size(), 4u);
         window.reset();
     }
 }

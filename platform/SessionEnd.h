@@ -1,0 +1,43 @@
+#pragma once
+// The ways the program is told from outside that it is to end, turned into calls on the
+// user-interface thread, from its event loop:
+//   - the termination signals: SIGTERM (logout, shutdown, kill), SIGHUP (the terminal
+//     or session went away), SIGINT (Ctrl+C in the terminal that started it);
+//   - the desktop session manager's request to save the user's data before the session
+//     ends (XSMP on X11).
+// The signal handler itself only writes a byte to a pipe that the event loop watches.
+//
+// And one way the program is not told: a library that ends the process from inside
+// with exit() (Qt does so when the X server goes away). While the watch lives, such an
+// exit on the user-interface thread first calls EndingFromInside.
+//
+// One abstract interface with one implementation chosen by the build (platform/qt/).
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+struct SessionEndHandlers {
+    // The program is to end as its Quit ends it. Returns true when it is ending (the
+    // event loop has been told to stop), false when it stays open (something that it
+    // had to keep could not be kept); the session manager is then asked not to end the
+    // session. Requests that come while one is being handled (a second signal, from
+    // inside a message box the first one showed) are dropped: the first one decides.
+    std::function<bool()> EndRequested;
+    // The process is ending from inside, on the user-interface thread, while the
+    // watch lives. Must keep what it can without the display (which may be gone: no
+    // window, no message box, no input method) and must not throw.
+    std::function<void()> EndingFromInside;
+};
+
+class SessionEnd {
+  public:
+    virtual ~SessionEnd() = default;
+};
+
+// Starts watching; call on the user-interface thread, after the application object
+// exists. Ends when the object is destroyed: the signals get their previous handling
+// back. One watch at a time.
+std::unique_ptr<SessionEnd> WatchSessionEnd(SessionEndHandlers handlers);
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+// Termination signals through a self-pipe watched by a QSocketNotifier, the session
+// manager through QGuiApplication::commitDataRequest, an exit from inside through an
+// atexit handler.
+#include "platform/SessionEnd.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QObject>
+#include <QScopedValueRollback>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+namespace {
+
+constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
+
+// The self-pipe: made once and never closed, so that a handler still running on another
+// thread while a watch ends can never write into a descriptor the process has reused
+// for something else. Both ends are non-blocking: a full pipe already holds a wake-up.
+std::atomic<int> gPipeRead{-1};
+std::atomic<int> gPipeWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
+
+// Runs inside the signal: nothing but write(), which is async-signal-safe.
+void OnTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    const ssize_t ignored = write(gPipeWrite.load(std::memory_order_relaxed), &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+// The pipe's read end; -1 when it cannot be made (the reason said on stderr).
+int SignalPipe() {
+    if (gPipeRead.load() >= 0) return gPipeRead.load();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "Sorvane: a termination signal will end the program at once: %s\n",
+                     std::strerror(errno));
+        return -1;
+    }
+    gPipeWrite.store(ends[1]);
+    gPipeRead.store(ends[0]);
+    return ends[0];
+}
+
+void DrainSignalPipe(int fd) {
+    char bytes[64];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+class QtSessionEnd;
+std::atomic<QtSessionEnd*> gWatch{nullptr};
+
+class QtSessionEnd final : public SessionEnd {
+  public:
+    explicit QtSessionEnd(SessionEndHandlers handlers) : handlers_(std::move(handlers)) {
+        WatchSignals();
+        QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &context_,
+                         [this](QSessionManager& manager) {
+                             // Not ending: tell the session manager, whose session would
+                             // otherwise end over the text the program could not keep.
+                             if (!Request()) manager.cancel();
+                         });
+        // Registered once, after the application object exists: what the handler uses
+        // was made before it, so no static destructor has run when it runs.
+        static const bool registered = std::atexit(AtExit) == 0;
+        if (!registered) std::fprintf(stderr, "Sorvane: atexit failed\n");
+        gWatch.store(this);
+    }
+
+    ~QtSessionEnd() override {
+        gWatch.store(nullptr);
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            if (handled_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+    }
+
+  private:
+    void WatchSignals() {
+        const int fd = SignalPipe();
+        if (fd < 0) return;
+        // Signals that came while no watch lived were meant for a program that has
+        // since been told to end in another way.
+        DrainSignalPipe(fd);
+        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &context_, [this, fd] {
+            DrainSignalPipe(fd);
+            Request();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        // Interrupted system calls (a file being written) go on by themselves.
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            struct sigaction current {};
+            sigaction(kSignals[i], nullptr, &current);
+            // A signal ignored when the program started (nohup, a shell's background
+            // job) stays ignored: whoever started it asked for that.
+            if (current.sa_handler == SIG_IGN) continue;
+            handled_[i] = sigaction(kSignals[i], &action, &previous_[i]) == 0;
+        }
+    }
+
+    // True when the program is ending.
+    bool Request() {
+        if (ending_) return true;
+        if (handling_) return false;
+        const QScopedValueRollback<bool> handling(handling_, true);
+        ending_ = handlers_.EndRequested && handlers_.EndRequested();
+        return ending_;
+    }
+
+    static void AtExit() {
+        QtSessionEnd* watch = gWatch.load();
+        if (!watch || std::this_thread::get_id() != watch->uiThread_) return;
+        gWatch.store(nullptr);
+        if (watch->handlers_.EndingFromInside) watch->handlers_.EndingFromInside();
+    }
+
+    const SessionEndHandlers handlers_;
+    const std::thread::id uiThread_ = std::this_thread::get_id();
+    QObject context_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::array<struct sigaction, kSignals.size()> previous_{};
+    std::array<bool, kSignals.size()> handled_{};
+    bool handling_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SessionEnd> WatchSessionEnd(SessionEndHandlers handlers) {
+    return std::make_unique<QtSessionEnd>(std::move(handlers));
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// The strip ended from outside: a termination signal, the session manager at logout, the
+// X server going away. Each keeps the typed text and the settings as Quit does.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/Harness.h"
+#include "tests/e2e/SessionManager.h"
+#include "tests/fakes/FileText.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Ends with a tab: its mark shows once the last key has reached the strip.
+constexpr const char* kTyped = "kept at the end\t";
+
+class EndedFromOutside : public ::testing::Test {
+  protected:
+    // Starts the strip; before its window can show, a session manager named in env must
+    // answer its registration (session).
+    void Start(const e2e::Env& env = {}, e2e::SessionManager* session = nullptr) {
+        program = std::make_unique<e2e::Program>(x, env);
+        if (session) {
+            ASSERT_TRUE(session->WaitForClient(10s))
+                << "the strip did not register with the session manager\n"
+                << program->Stderr();
+        }
+        window = e2e::FindWindow(x, program->Pid());
+        ASSERT_FALSE(window.empty()) << program->Stderr();
+    }
+
+    void Type() {
+        e2e::Focus(x, window);
+        e2e::Type(x, kTyped);
+        const e2e::Geometry strip = e2e::WindowGeometry(x, window);
+        ASSERT_TRUE(e2e::WaitFor(5s, [&] {
+            return e2e::CountRedPixels(e2e::Screenshot(x, window, "session-end-typed"), 0, 0,
+                                       strip.width, strip.height) > 0;
+        })) << "the tab's mark never showed";
+    }
+
+    e2e::fs::path AutoSaveFile() const {
+        return program->CacheHome() / "com.velmora.sorvane" / "AutoSave.txt";
+    }
+
+    // The preferences the closing writes: the strip's rectangle among them.
+    void ExpectPreferencesWritten() const {
+        const std::optional<std::string> text =
+            ReadTextIfExists(program->ConfigHome() / "Sorvane" / "Sorvane.pref");
+        ASSERT_TRUE(text.has_value()) << "no preferences file";
+        const Json prefs = Json::parse(*text, nullptr, false);
+        ASSERT_TRUE(prefs.is_object()) << *text;
+        EXPECT_EQ(prefs["WindowLTWH"].size(), 4u) << *text;
+    }
+
+    e2e::XServer x;
+    std::unique_ptr<e2e::Program> program;
+    std::string window;
+};
+
+struct Signal {
+    int number;
+    const char* name;
+};
+
+std::ostream& operator<<(std::ostream& out, const Signal& signal) {
+    return out << signal.name;
+}
+
+class EndedBySignal : public EndedFromOutside, public ::testing::WithParamInterface<Signal> {};
+
+TEST_P(EndedBySignal, EndsAsQuitDoesKeepingTextAndSettings) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    ASSERT_EQ(kill(program->Pid(), GetParam().number), 0);
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after " << GetParam().name;
+    EXPECT_EQ(*status, 0) << program->Stderr();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
+    ExpectPreferencesWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
+                         ::testing::Values(Signal{SIGTERM, "SIGTERM"}, Signal{SIGHUP, "SIGHUP"},
+                                           Signal{SIGINT, "SIGINT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndedFromOutside, UntouchedStripLeavesThePreviousAutosaveAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string previous = "前の文\nline two\n";
+    WriteText(AutoSaveFile(), previous);
+
+    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0) << program->Stderr();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), previous);
+    ExpectPreferencesWritten();
+}
+
+// At logout the session manager asks every client to save and waits for its answer
+// before the session ends: the text must be on disk by the time the strip answers.
+TEST_F(EndedFromOutside, LogoutKeepsTextAndSettingsBeforeTheStripAnswers) {
+    e2e::SessionManager sm;
+    ASSERT_TRUE(sm.Error().empty()) << sm.Error();
+    ASSERT_NO_FATAL_FAILURE(Start(sm.ClientEnv(), &sm));
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    const std::optional<bool> saved = sm.SaveYourselfAtLogout(10s);
+    ASSERT_TRUE(saved.has_value()) << "the strip did not answer the request to save";
+    EXPECT_TRUE(*saved);
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
+    ExpectPreferencesWritten();
+
+    sm.Die();
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the logout";
+    EXPECT_EQ(*status, 0) << program->Stderr();
+}
+
+// Qt ends the process itself (exit(1) from its event loop) when the X connection breaks.
+TEST_F(EndedFromOutside, XServerGoingAwayKeepsTextAndSettings) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    x.Stop();
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running without its X server";
+    EXPECT_LT(*status, 128) << "ended by a signal\n" << program->Stderr();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped) << program->Stderr();
+    ExpectPreferencesWritten();
+}
+
+}  // namespace

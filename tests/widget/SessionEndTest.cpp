@@ -1,0 +1,104 @@
+// Termination signals reach the program as a request to end, made from the event loop
+// on the user-interface thread, never from inside the signal handler.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <cstring>
+
+#include "platform/SessionEnd.h"
+
+namespace {
+
+// Waits (at most five seconds) until requests reaches count.
+bool WaitForRequests(const int& requests, int count) {
+    return QTest::qWaitFor([&] { return requests >= count; }, 5000);
+}
+
+TEST(SessionEnd, SignalsBecomeOneRequestFromTheEventLoop) {
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        int requests = 0;
+        const auto watch = platform::WatchSessionEnd({[&] {
+                                                          ++requests;
+                                                          return false;
+                                                      },
+                                                      {}});
+        // Two that arrive together ask once.
+        ASSERT_EQ(raise(number), 0);
+        ASSERT_EQ(raise(number), 0);
+        EXPECT_EQ(requests, 0) << "asked from inside the signal handler";
+        ASSERT_TRUE(WaitForRequests(requests, 1)) << "the signal was never turned into a request";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requests, 1);
+    }
+}
+
+TEST(SessionEnd, ASignalWhileTheFirstIsHandledIsDroppedAndTheNextOneAsksAgain) {
+    int requests = 0;
+    const auto watch = platform::WatchSessionEnd({[&] {
+                                                      ++requests;
+                                                      if (requests == 1) {
+                                                          // As while the closing shows a
+                                                          // message box: events are handled.
+                                                          raise(SIGTERM);
+                                                          QCoreApplication::processEvents();
+                                                      }
+                                                      return false;
+                                                  },
+                                                  {}});
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitForRequests(requests, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 1) << "a second signal re-entered the closing";
+    // The program stayed open (the request returned false): a later signal asks again.
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_TRUE(WaitForRequests(requests, 2));
+}
+
+TEST(SessionEnd, OnceTheProgramIsEndingLaterSignalsAskNothing) {
+    int requests = 0;
+    const auto watch = platform::WatchSessionEnd({[&] {
+                                                      ++requests;
+                                                      return true;
+                                                  },
+                                                  {}});
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitForRequests(requests, 1));
+    ASSERT_EQ(raise(SIGTERM), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 1);
+}
+
+TEST(SessionEnd, AnIgnoredSignalStaysIgnoredAndTheOthersGetTheirHandlingBack) {
+    struct sigaction termBefore {};
+    sigaction(SIGTERM, nullptr, &termBefore);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction hupBefore {};
+    sigaction(SIGHUP, &ignore, &hupBefore);
+
+    int requests = 0;
+    {
+        const auto watch = platform::WatchSessionEnd({[&] {
+                                                          ++requests;
+                                                          return false;
+                                                      },
+                                                      {}});
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(raise(SIGHUP), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requests, 0) << "an ignored SIGHUP asked to end";
+        sigaction(SIGTERM, nullptr, &now);
+        EXPECT_NE(now.sa_handler, termBefore.sa_handler) << "SIGTERM is not watched";
+    }
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, termBefore.sa_handler);
+    sigaction(SIGHUP, &hupBefore, nullptr);
+}
+
+}  // namespace
