@@ -52,6 +52,9 @@ pid_t Spawn(std::vector<std::string> argv, const Env& extra, int outFd, int errF
     if (pid == 0) {
         // Own process group, so that nothing reaches the test runner's terminal.
         setpgid(0, 0);
+        // The signals the program handles or dies of, as a desktop session gives them,
+        // whatever this process ignores (the session manager here ignores SIGPIPE).
+        for (const int number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(number, SIG_DFL);
         const int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(outFd >= 0 ? outFd : devnull, 1);

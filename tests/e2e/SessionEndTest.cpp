@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/Harness.h"
@@ -42,6 +43,18 @@ class EndedFromOutside : public ::testing::Test {
             return e2e::CountRedPixels(e2e::Screenshot(x, window, "session-end-typed"), 0, 0,
                                        strip.width, strip.height) > 0;
         })) << "the tab's mark never showed";
+    }
+
+    // A visible window of the program besides the strip (a message box), or "".
+    std::string MessageBox() const {
+        const e2e::CommandResult r = e2e::Run(
+            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->Pid())},
+            x.ClientEnv(), 5s);
+        std::istringstream lines(r.output);
+        for (std::string id; std::getline(lines, id);) {
+            if (!id.empty() && id != window) return id;
+        }
+        return {};
     }
 
     e2e::fs::path AutoSaveFile() const {
@@ -112,7 +125,8 @@ TEST_F(EndedFromOutside, LogoutKeepsTextAndSettingsBeforeTheStripAnswers) {
     ASSERT_NO_FATAL_FAILURE(Start(sm.ClientEnv(), &sm));
     ASSERT_NO_FATAL_FAILURE(Type());
 
-    const std::optional<bool> saved = sm.SaveYourselfAtLogout(10s);
+    ASSERT_TRUE(sm.AskToSaveAtLogout());
+    const std::optional<bool> saved = sm.WaitForSaveDone(10s);
     ASSERT_TRUE(saved.has_value()) << "the strip did not answer the request to save";
     EXPECT_TRUE(*saved);
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
@@ -122,6 +136,37 @@ TEST_F(EndedFromOutside, LogoutKeepsTextAndSettingsBeforeTheStripAnswers) {
     const std::optional<int> status = program->WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the logout";
     EXPECT_EQ(*status, 0) << program->Stderr();
+}
+
+// A text that cannot be kept keeps the strip open, as it does on Quit, and the session
+// manager hears that the save failed, so that the session does not end over the text.
+TEST_F(EndedFromOutside, LogoutWithATextThatCannotBeKeptKeepsTheStripAndSaysSo) {
+    e2e::SessionManager sm;
+    ASSERT_TRUE(sm.Error().empty()) << sm.Error();
+    ASSERT_NO_FATAL_FAILURE(Start(sm.ClientEnv(), &sm));
+    // A folder where the autosave file goes: nothing can replace it.
+    e2e::fs::create_directories(AutoSaveFile() / "in the way");
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    ASSERT_TRUE(sm.AskToSaveAtLogout());
+    std::string message;
+    ASSERT_TRUE(e2e::WaitFor(10s, [&] { return !(message = MessageBox()).empty(); }))
+        << "the strip does not say that it could not keep the text";
+    e2e::ScreenshotScreen(x, "session-end-text-not-kept");
+    e2e::Focus(x, message);
+    e2e::Key(x, "Return");
+    const std::optional<bool> saved = sm.WaitForSaveDone(10s);
+    ASSERT_TRUE(saved.has_value()) << "the strip did not answer the request to save";
+    EXPECT_FALSE(*saved);
+    EXPECT_TRUE(program->Running());
+
+    // Once the text can be kept, the strip ends with it.
+    e2e::fs::remove_all(AutoSaveFile());
+    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0) << program->Stderr();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
 }
 
 // Qt ends the process itself (exit(1) from its event loop) when the X connection breaks.

@@ -179,10 +179,15 @@ bool SessionManager::WaitForClient(std::chrono::milliseconds timeout) {
     return error_.empty() && Pump(timeout, [this] { return client_->registered; });
 }
 
-std::optional<bool> SessionManager::SaveYourselfAtLogout(std::chrono::milliseconds timeout) {
-    if (!client_->sms || !client_->registered) return std::nullopt;
+bool SessionManager::AskToSaveAtLogout() {
+    if (!client_->sms || !client_->registered || client_->closed) return false;
     client_->saveDone.reset();
     SmsSaveYourself(client_->sms, SmSaveBoth, True, SmInteractStyleNone, False);
+    IceFlush(client_->ice);
+    return true;
+}
+
+std::optional<bool> SessionManager::WaitForSaveDone(std::chrono::milliseconds timeout) {
     Pump(timeout, [this] { return client_->saveDone.has_value() || client_->closed; });
     return client_->saveDone;
 }

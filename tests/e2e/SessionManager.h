@@ -8,7 +8,8 @@
 //   ASSERT_TRUE(sm.Error().empty()) << sm.Error();
 //   e2e::Program sorvane(x, sm.ClientEnv());
 //   ASSERT_TRUE(sm.WaitForClient(10s));
-//   std::optional<bool> saved = sm.SaveYourselfAtLogout(10s);   // the client's answer
+//   sm.AskToSaveAtLogout();
+//   std::optional<bool> saved = sm.WaitForSaveDone(10s);   // the client's answer
 //   sm.Die();
 //
 // It works in the calling thread, only while one of its calls waits.
@@ -38,10 +39,12 @@ class SessionManager {
 
     // Waits until a client has connected and registered.
     bool WaitForClient(std::chrono::milliseconds timeout);
-    // Sends the registered client SaveYourself as a logout does (save everything, the
-    // session is shutting down, no interaction) and waits for its SaveYourselfDone.
-    // Its success flag, or nullopt when it did not answer in time or went away.
-    std::optional<bool> SaveYourselfAtLogout(std::chrono::milliseconds timeout);
+    // Sends the registered client SaveYourself as a logout does: save everything, the
+    // session is shutting down, no interaction. False when no client is registered.
+    bool AskToSaveAtLogout();
+    // Waits for the client's SaveYourselfDone: its success flag, or nullopt when it did
+    // not answer in time or went away.
+    std::optional<bool> WaitForSaveDone(std::chrono::milliseconds timeout);
     // Tells the client to end, when it is still connected.
     void Die();
 
