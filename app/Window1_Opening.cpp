@@ -115,7 +115,9 @@ void Window1::TextArea1_Closing(platform::DesktopTextArea& area) {
 void Window1::KeepWithoutDisplay() noexcept {
     // Nothing here reaches the display: what is being composed is taken as it shows,
     // without asking the input method, and what cannot be kept is said on stderr, not in
-    // a message box. A close that has run already kept the text.
+    // a message box. Only the document, the window's own state and the settings state
+    // are read, and files written with std and POSIX calls: no static that exit() may
+    // have destroyed already. A close that has run already kept the text.
     const auto report = [](const char* what, const char* why) {
         std::fprintf(stderr, "Sorvane: %s could not be kept: %s\n", what, why);
     };

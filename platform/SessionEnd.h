@@ -26,7 +26,8 @@ struct SessionEndHandlers {
     std::function<bool()> EndRequested;
     // The process is ending from inside, on the user-interface thread, while the
     // watch lives. Must keep what it can without the display (which may be gone: no
-    // window, no message box, no input method) and must not throw.
+    // window, no message box, no input method) and must not throw. Statics made after
+    // the watch started may already be destroyed: it relies on none of them.
     std::function<void()> EndingFromInside;
 };
 

@@ -74,8 +74,9 @@ class QtSessionEnd final : public SessionEnd {
                              // otherwise end over the text the program could not keep.
                              if (!Request()) manager.cancel();
                          });
-        // Registered once, after the application object exists: what the handler uses
-        // was made before it, so no static destructor has run when it runs.
+        // exit() runs the atexit handlers and the destructors of statics in the reverse
+        // order of their making: registered once the application object exists, the
+        // handler runs before anything made up to now is destroyed.
         static const bool registered = std::atexit(AtExit) == 0;
         if (!registered) std::fprintf(stderr, "Sorvane: atexit failed\n");
         gWatch.store(this);
