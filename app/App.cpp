@@ -55,8 +55,9 @@ void App::Event_Opening() {
 void App::ShowAbout() {
     static QPointer<QMessageBox> box;
     if (!box) {
-        box = new QMessageBox(QMessageBox::NoIcon, tr("About %1").arg(applicationName()),
-                              QStringLiteral("<b>%1</b><br>Version %2<br><br>%3")
+        box = new QMessageBox(QMessageBox::NoIcon,
+                              QStringLiteral("%1 について").arg(applicationName()),
+                              QStringLiteral("<b>%1</b><br>バージョン %2<br><br>%3")
                                   .arg(applicationName().toHtmlEscaped(),
                                        QString::fromLatin1(Version), QString::fromUtf8(Copyright)),
                               QMessageBox::Ok);
@@ -156,7 +157,7 @@ bool App::HasOpenWindow() const {
 }
 
 std::string App::ExceptionMessage(const std::string& what) {
-    return std::string("An unexpected error occurred; your text is unchanged.") +
+    return std::string("予期しないエラーが発生しました。テキストは変更されていません。") +
            platform::kEndOfLine + what;
 }
 
@@ -166,7 +167,7 @@ bool App::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         ReportException(error.what());
     } catch (...) {
-        ReportException("Unknown exception.");
+        ReportException("原因のわからないエラーです。");
     }
     return false;
 }

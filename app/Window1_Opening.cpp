@@ -119,12 +119,12 @@ void Window1::closeEvent(QCloseEvent* event) {
         TextArea1_Closing(*TextArea1());
     } catch (const platform::IOException& error) {
         if (sent_) {
-            platform::MsgBox(std::string("The text was sent but could not be kept for next "
-                                         "time.") +
+            platform::MsgBox(std::string("テキストはInDesignに送りましたが、"
+                                         "自動保存できませんでした。") +
                              platform::kEndOfLine + error.what());
         } else {
-            platform::MsgBox(std::string("The text could not be kept, so the window stays "
-                                         "open with it.") +
+            platform::MsgBox(std::string("テキストを自動保存できませんでした。"
+                                         "入力中のテキストを守るため、ウインドウは閉じません。") +
                              platform::kEndOfLine + error.what());
             event->ignore();
             return;

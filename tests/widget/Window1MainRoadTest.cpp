@@ -438,6 +438,9 @@ TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     MsgBoxRecorder boxes;
     window->close();
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].starts_with("テキストを自動保存できませんでした。"
+                                           "入力中のテキストを守るため、ウインドウは閉じません。\n"))
+        << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos)
         << boxes.shown[0];
     EXPECT_TRUE(window->isVisible());
@@ -465,6 +468,9 @@ TEST_F(MainRoadTest, AfterASendATextThatCannotBeKeptIsReportedAndTheWindowCloses
     EXPECT_EQ(host->Read()["contents"], "送る文");
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].starts_with("テキストはInDesignに送りましたが、"
+                                           "自動保存できませんでした。\n"))
+        << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos);
     EXPECT_TRUE(fs::exists(PrefsFile()));
 }
