@@ -86,9 +86,10 @@ class DesktopTextArea : public QPlainTextEdit {
     // manager's setting; an installed substitute-glyph layout brings its own).
     bool UsesFontLeading() const;
     void SetUsesFontLeading(bool uses);
-    // Scrolls so that the line with the caret is wholly in sight. Qt's view does it
-    // after edits and caret moves; a resize, a font change and a spacing change do it
-    // here.
+    // Scrolls so that the line with the caret is wholly in sight. Qt's own scrolling
+    // can leave a line that is spaced apart partly below the view, so the area calls
+    // this itself after every edit and caret move, and after a resize, a font change
+    // and a spacing change.
     void KeepCaretLineInSight();
 
     // While true the selection is not shown when the area's window is inactive.
