@@ -128,6 +128,19 @@ TEST(Instance, ALockFileThatCannotBeUsedStillKeepsToOneStrip) {
               "the only strip");
 }
 
+// A visible window of program's other than window; empty when there is none.
+std::string OtherWindow(const e2e::XServer& x, const e2e::Program& program,
+                        const std::string& window) {
+    std::istringstream found(
+        e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())},
+                 x.ClientEnv(), 5s)
+            .output);
+    for (std::string line; std::getline(found, line);) {
+        if (!line.empty() && line != window) return line;
+    }
+    return {};
+}
+
 TEST(Instance, WhereNoLockCanBeTakenTheUserIsToldAndTheStripOpens) {
     e2e::XServer x;
     e2e::TempDir dir;
@@ -143,14 +156,8 @@ TEST(Instance, WhereNoLockCanBeTakenTheUserIsToldAndTheStripOpens) {
     e2e::Key(x, "Return");
 
     std::string window;
-    ASSERT_TRUE(e2e::WaitFor(15s, [&] {
-        std::istringstream found(
-            e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())},
-                     x.ClientEnv(), 5s)
-                .output);
-        return std::getline(found, window) && !window.empty() && window != box;
-    })) << "no strip after the message: "
-        << program.Stderr();
+    ASSERT_TRUE(e2e::WaitFor(15s, [&] { return !(window = OtherWindow(x, program, box)).empty(); }))
+        << "no strip after the message: " << program.Stderr();
     e2e::Focus(x, window);
     e2e::Type(x, "still typed");
     EXPECT_EQ(Close(x, program, window), 0) << program.Stderr();

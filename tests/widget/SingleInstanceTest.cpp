@@ -2,8 +2,8 @@
 // over or waits a bounded time, and nothing left by an ended instance blocks the next.
 // Each "process" here is a claim object; a later start runs on a thread of its own while
 // this thread runs the event loop the first one answers from, as in two processes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
