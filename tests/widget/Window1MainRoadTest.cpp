@@ -339,7 +339,8 @@ TEST_F(MainRoadTest, OnlyAChangedTextReplacesThePreviousAutosave) {
 TEST_F(MainRoadTest, OpeningRemovesThePartialCopiesThatKilledWritesLeft) {
     std::vector<fs::path> stale;
     for (const fs::path& file : {PrefsFile(), AutoSaveFile()}) {
-        const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".tmp-dead");
+        const fs::path copy =
+            file.parent_path() / ("." + file.filename().string() + ".sorvane-tmp-00000000deadbeef");
         WriteText(copy, "part of a text");
         const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
         fs::last_write_time(copy, old);
