@@ -92,6 +92,8 @@ class QtWindow : public QWidget, public DesktopWindow {
     int64_t MinimumHeight() const override;
     bool Resizeable() const override;
     NativeWindow* Handle() override;
+    // The band, which lies above the content.
+    int64_t FrameAboveTop() const override { return band_; }
 
     // The content's size limits (the window's are the band's height larger).
     void SetMinimumSize(int width, int height);
