@@ -36,7 +36,9 @@
 //
 // The mouse moves the window from its background (and from a canvas, which shows the
 // background) and resizes it from the edges of the whole widget, the band's top
-// included (MoveResize).
+// included; the whole widget, band and all, stays inside the screen's usable area
+// (MoveResize). DesktopWindow's FrameAboveTop is the band, so the geometry that keeps
+// Bounds inside the usable area keeps the band inside it too.
 //
 // Left and Top are where the window really lies from the moment it is shown, window
 // manager or not (TruePlace).
@@ -92,6 +94,8 @@ class QtWindow : public QWidget, public DesktopWindow {
     int64_t MinimumHeight() const override;
     bool Resizeable() const override;
     NativeWindow* Handle() override;
+    // The band, which lies above the content.
+    int64_t FrameAboveTop() const override { return band_; }
 
     // The content's size limits (the window's are the band's height larger).
     void SetMinimumSize(int width, int height);

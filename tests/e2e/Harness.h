@@ -118,11 +118,17 @@ class XServer {
     std::string display_;
 };
 
+// How a window manager's screen edges hold a window dragged against them: a little
+// (Openbox's own setting), or not at all, so the window goes past them as far as the
+// pointer takes it.
+enum class EdgeResistance { Default, None };
+
 // A window manager (Openbox) on the server while it lives; fails the test when it has
 // not taken charge of the screen within timeout.
 class WindowManager {
   public:
-    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s);
+    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s,
+                           EdgeResistance edges = EdgeResistance::Default);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;

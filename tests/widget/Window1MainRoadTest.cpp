@@ -95,8 +95,10 @@ class MainRoadTest : public ::testing::Test {
 
 TEST_F(MainRoadTest, OpeningAppliesAStoredRectangleOfFourValuesOnly) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string top = std::to_string(screen.top());
+    const int band = 30;  // above the content, where the text's first line is drawn
     struct Case {
-        const char* stored;
+        std::string stored;
         QRect expected;  // left and top only count when placed
         bool placed;
     };
@@ -105,17 +107,25 @@ TEST_F(MainRoadTest, OpeningAppliesAStoredRectangleOfFourValuesOnly) {
         {R"([40, 300, 500, 38])", QRect(40, 300, 500, 38), true},
         // Left of the usable area: clamped to 2 points inside its left edge.
         {R"([-100, 300, 500, 38])", QRect(screen.left() + 2, 300, 500, 38), true},
+        // The content at the usable top, or above it: the band above the content comes
+        // onto the screen too.
+        {"[100, " + top + ", 600, 38]", QRect(100, screen.top() + band, 600, 38), true},
+        {"[100, -500, 600, 38]", QRect(100, screen.top() + band, 600, 38), true},
+        {"[100, " + top + ", 600, 5000]",
+         QRect(100, screen.top() + band, 600, screen.height() - band), true},
         // Three or five values: the design size stays.
         {R"([40, 300, 500])", QRect(0, 0, 600, 38), false},
         {R"([40, 300, 500, 38, 9])", QRect(0, 0, 600, 38), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        WriteText(PrefsFile(), std::string(R"({"WindowLTWH": )") + c.stored + "}");
+        WriteText(PrefsFile(), R"({"WindowLTWH": )" + c.stored + "}");
         Open();
         if (c.placed) {
             EXPECT_EQ(window->Left(), c.expected.left());
             EXPECT_EQ(window->Top(), c.expected.top());
+            // The whole window, band included, is on the usable area.
+            EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().y();
         }
         EXPECT_EQ(window->Width(), c.expected.width());
         EXPECT_EQ(window->Height(), c.expected.height());
