@@ -30,8 +30,9 @@ void Window1::InstallMainRoadHandlers() {
         // A close that has already kept the text (closeEvent) does not write it twice.
         if (!savedForClose_) TextArea1_Closing(area);
     };
-    textArea1_->KeyDown = [this](platform::DesktopTextArea& area, const QString& key) {
-        return TextArea1_KeyDown(area, key);
+    textArea1_->KeyDown = [this](platform::DesktopTextArea& area, const QString& key,
+                                 const platform::Keyboard::Modifiers& held) {
+        return TextArea1_KeyDown(area, key, held);
     };
     // The text starts empty, so any change of it shows as a text that is not empty;
     // one the user clears again has still been changed.

@@ -21,6 +21,7 @@
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Menus.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPlatform.h"
 #include "platform/qt/SpacedTextLayout.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
@@ -372,7 +373,8 @@ bool DesktopTextArea::event(QEvent* event) {
     // or move the focus on Tab.
     if (event->type() == QEvent::KeyPress && KeyDown) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!IsModifierKey(*key) && KeyDown(*this, KeyText(*key))) {
+        if (!IsModifierKey(*key) &&
+            KeyDown(*this, KeyText(*key), ToKeyboardModifiers(key->modifiers()))) {
             key->accept();
             return true;
         }

@@ -4,7 +4,9 @@
 //
 // KeyDown sees every key press before the text changes (Return and Tab included) with
 // the key as text: the typed characters, or a control character for keys that type
-// none (Return 13, Enter 3, Tab 9, Backspace 8, Escape 27, Delete 127, arrows 28-31).
+// none (Return 13, Enter 3, Tab 9, Backspace 8, Escape 27, Delete 127, arrows 28-31),
+// and the modifier keys recorded with the key's event: those held when it was pressed
+// (a key handled late, after the program was busy, may find them let go by then).
 // Returning true consumes the key. A modifier key pressed alone raises no KeyDown.
 //
 // Opening and Closing are raised by the window that holds the control (QtWindow):
@@ -28,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Keyboard.h"
 #include "platform/MenuItem.h"
 
 class QAction;
@@ -45,7 +48,8 @@ class DesktopTextArea : public QPlainTextEdit {
     explicit DesktopTextArea(QWidget* parent = nullptr);
     ~DesktopTextArea() override;
 
-    std::function<bool(DesktopTextArea& area, const QString& key)> KeyDown;
+    std::function<bool(DesktopTextArea& area, const QString& key, const Keyboard::Modifiers& held)>
+        KeyDown;
     std::function<void(DesktopTextArea& area)> Opening;
     std::function<void(DesktopTextArea& area)> Closing;
     std::function<bool(DesktopTextArea& area, DesktopMenuItem& base, int x, int y)>

@@ -507,7 +507,7 @@ TEST(Window1Alert, BootingAlertHasItsTextsAndOneButton) {
 
 // --- Send key ------------------------------------------------------------------------
 
-TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheKeysHeldNow) {
+TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheModifiersOfItsEvent) {
     struct Case {
         const char* setting;
         bool option, command, shift;
@@ -532,37 +532,47 @@ TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheKeysHeldNow) {
         window->TextArea1()->SetText(QStringLiteral("abc"));
         window->TextArea1()->moveCursor(QTextCursor::End);
         Preferences::pModifiers = c.setting;
-        HeldKeys held(c.option, c.command, c.shift);
-        // The event itself carries no modifiers: only the current state counts.
-        PressReturn();
+        // By the time the key is handled the keyboard holds the reverse of what its
+        // event recorded: only the event counts.
+        HeldKeys heldNow(!c.option, !c.command, !c.shift);
+        Qt::KeyboardModifiers recorded;
+        recorded.setFlag(Qt::AltModifier, c.option);
+        recorded.setFlag(Qt::ControlModifier, c.command);
+        recorded.setFlag(Qt::ShiftModifier, c.shift);
+        PressReturn(recorded);
         if (c.sends) {
             EXPECT_EQ(ShownMessage(), QStringLiteral("起動しているInDesignがありません"));
             EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
         } else {
             EXPECT_EQ(ShownMessage(), QString());
-            EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\n"));
+            // Return with Control (Command) held puts nothing in; any other a line break.
+            EXPECT_EQ(window->TextArea1()->Text(),
+                      c.command ? QStringLiteral("abc") : QStringLiteral("abc\n"));
         }
     }
 }
 
-TEST_F(MainRoadTest, OnlyReturnSendsAndTheEventsOwnModifiersDoNotCount) {
+TEST_F(MainRoadTest, OnlyReturnSendsAndTheKeysHeldWhenItIsHandledDoNotCount) {
     host->Remove();
     Open();
     Preferences::pModifiers = "opt";
     window->TextArea1()->SetText(QStringLiteral("abc"));
     window->TextArea1()->moveCursor(QTextCursor::End);
     {
-        // Alt in the event but not held now: no send.
+        // Pressed with Option, handled after Option was let go: it sends.
         HeldKeys none(false, false);
         PressReturn(Qt::AltModifier);
-        EXPECT_EQ(ShownMessage(), QString());
+        EXPECT_EQ(ShownMessage(), QStringLiteral("起動しているInDesignがありません"));
+        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
     }
+    window->MyPopover1().Close();
+    // Pressed without Option, handled while Option is held: a line break.
     HeldKeys held(true, true, true);
+    PressReturn();
     Press(Qt::Key_A, QStringLiteral("a"));
-    Press(Qt::Key_Enter, QStringLiteral("\r"));  // Enter is character 3, not Return
+    Press(Qt::Key_Enter, QStringLiteral("\r"), Qt::AltModifier);  // Enter is 3, not Return
     Press(Qt::Key_Tab, QStringLiteral("\t"));
     EXPECT_EQ(ShownMessage(), QString());
-    // The text area had every key: Alt+Return is a line break there.
     EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\na\n\t"));
 }
 
@@ -613,7 +623,6 @@ TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
     };
     Open();
     Preferences::pModifiers = "opt";
-    HeldKeys held(true, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Json state = StandInHostState::DefaultState();
@@ -640,7 +649,7 @@ TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
         cursor.setPosition(2);
         window->TextArea1()->setTextCursor(cursor);
 
-        PressReturn();
+        PressReturn(Qt::AltModifier);
         platform::SpecialFolder::SetExecutableFileForTesting(executable);
         EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
@@ -656,36 +665,51 @@ TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
 }
 
 // While a request waits for the host the strip takes no input; a send key pressed
-// again meanwhile is handled afterwards, and must not start a second wait.
-TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsStartsNothing) {
-    host->Write(StandInHostState::DefaultState());
-    Open();
-    Preferences::pModifiers = "return";
-    window->TextArea1()->SetText(QStringLiteral("abc"));
-    window->TextArea1()->moveCursor(QTextCursor::End);
-    RecordingScriptEngine engine;
-    engine.instead = [&](const std::string&) {
-        // The user presses the send key again while the host keeps the strip waiting
-        // (once: a second request, if one starts, must end for the test to see it).
-        if (engine.executed == 1)
-            QCoreApplication::postEvent(
-                window->TextArea1(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
-                                                   QStringLiteral("\r")));
-        return std::optional(platform::ScriptResult{
-            platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
+// again meanwhile is handled afterwards, by then without the modifier keys it was
+// pressed with, and must neither start a second wait nor break the line.
+TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsDoesNothing) {
+    struct Case {
+        const char* setting;
+        Qt::KeyboardModifiers recorded;
     };
-    PressReturn();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(engine.executed, 1) << "the second send key started a second request";
-    EXPECT_EQ(ShownMessage(), QStringLiteral("InDesignから応答がありません"));
-    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
+    const Case cases[] = {{"opt", Qt::AltModifier}, {"return", Qt::NoModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        host->Write(StandInHostState::DefaultState());
+        Open();
+        Preferences::pModifiers = c.setting;
+        window->TextArea1()->SetText(QStringLiteral("abc"));
+        window->TextArea1()->moveCursor(QTextCursor::End);
+        const bool option = c.recorded.testFlag(Qt::AltModifier);
+        std::optional<HeldKeys> heldNow(std::in_place, option, false);
+        RecordingScriptEngine engine;
+        engine.instead = [&](const std::string&) {
+            // The user presses the send key again while the host keeps the strip
+            // waiting, and lets go of the keys (once: a second request, if one
+            // starts, must end for the test to see it).
+            if (engine.executed == 1) {
+                QCoreApplication::postEvent(
+                    window->TextArea1(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, c.recorded,
+                                                       QStringLiteral("\r")));
+                heldNow.emplace(false, false);
+            }
+            return std::optional(platform::ScriptResult{
+                platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
+        };
+        PressReturn(c.recorded);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine.executed, 1) << "the second send key started a second request";
+        EXPECT_EQ(ShownMessage(), QStringLiteral("InDesignから応答がありません"));
+        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
 
-    // Once the strip answers again the send key works as before.
-    engine.instead = nullptr;
-    PressReturn();
-    EXPECT_EQ(host->Read()["contents"], "abc");
-    EXPECT_FALSE(window->isVisible());
+        // Once the strip answers again the send key works as before.
+        engine.instead = nullptr;
+        PressReturn(c.recorded);
+        EXPECT_EQ(host->Read()["contents"], "abc");
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+    }
 }
 
 TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {
@@ -705,8 +729,7 @@ TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {
         Preferences::pModifiers = "opt";
         Preferences::pIsUseOldMethod = c.oldMethod;
         window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
-        HeldKeys held(true, false);
-        PressReturn();
+        PressReturn(Qt::AltModifier);
 
         const Json state = host->Read();
         EXPECT_EQ(state["contents"], c.contents);
