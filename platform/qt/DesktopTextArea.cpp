@@ -291,6 +291,43 @@ void DesktopTextArea::SetFontSize(double points) {
     setFont(f);
 }
 
+namespace {
+// The height of one line of Latin and Japanese text in font at pixels.
+qreal LineHeight(QFont font, int pixels, bool withLeading) {
+    font.setPixelSize(pixels);
+    QTextLayout layout(QStringLiteral("Ag\u3042\u6F22"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    line.setLeadingIncluded(withLeading);
+    return line.height();
+}
+}  // namespace
+
+double DesktopTextArea::LargestFontSizeShowingALine() const {
+    // The viewport takes its height from the area's only when the area is shown.
+    const qreal room =
+        contentsRect().marginsRemoved(viewportMargins()).height() - document()->documentMargin();
+    const bool withLeading = UsesFontLeading();
+    const auto fits = [&](int pixels) {
+        return pixels <= kLargestFontPixels && LineHeight(font(), pixels, withLeading) <= room;
+    };
+    // Doubling up to the first size that does not fit, then halving the gap: only
+    // sizes up to twice the answer are measured, never the huge ones at which a
+    // font's metrics overflow.
+    int fitting = 0;
+    int tooLarge = 1;
+    while (fits(tooLarge)) {
+        fitting = tooLarge;
+        tooLarge *= 2;
+    }
+    while (tooLarge - fitting > 1) {
+        const int middle = fitting + (tooLarge - fitting) / 2;
+        (fits(middle) ? fitting : tooLarge) = middle;
+    }
+    return std::max(fitting, 1);
+}
+
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
     overlay_ = std::move(overlay);
     viewport()->update();

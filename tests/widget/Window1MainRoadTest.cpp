@@ -364,26 +364,7 @@ TEST_F(MainRoadTest, APreferencesFileThatCannotBeWrittenIsReportedAndTheClosingG
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "本文");
 }
 
-TEST_F(MainRoadTest, HugeStoredNumbersSaturateOnTheWayBack) {
-    struct Case {
-        const char* stored;  // "FontSize" as the file holds it
-        int64_t saved;
-    };
-    const std::vector<Case> cases = {
-        {"1e300", std::numeric_limits<int64_t>::max()},
-        {"9.3e18", std::numeric_limits<int64_t>::max()},
-        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
-        {"20", 20},
-    };
-    for (const Case& c : cases) {
-        WriteText(PrefsFile(), std::string(R"({"FontSize": )") + c.stored + "}");
-        Open();
-        window->close();
-        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
-        EXPECT_EQ(stored["FontSize"], c.saved) << c.stored;
-        window.reset();
-    }
-
+TEST_F(MainRoadTest, HugeStoredRectangleValuesSaturateInsteadOfWrapping) {
     // 2^32 + 100, + 300 and + 500 would wrap to 100, 300 and 500: a window inside the
     // screen, far from where the file puts it.
     WriteText(PrefsFile(), R"({"WindowLTWH": [4294967396, 4294967596, 4294967796, 38]})");
@@ -392,6 +373,85 @@ TEST_F(MainRoadTest, HugeStoredNumbersSaturateOnTheWayBack) {
     EXPECT_GT(window->Width(), 500);
     EXPECT_GE(window->Left() + window->Width(), screen.right() + 1 - 2);
     EXPECT_GE(window->Top() + window->Height(), screen.bottom() + 1 - 2);
+}
+
+// Whether the line with the caret lies whole in the text view.
+bool CaretLineInSight(const platform::DesktopTextArea& area) {
+    const QRect caret = area.cursorRect();
+    return caret.top() >= 0 && caret.bottom() < area.viewport()->height();
+}
+
+// A stored size at which the strip could not show a line opens at the largest size that
+// shows one, and closing stores that; a size of 0 or less opens at the default. Every
+// size that shows a line stays as it is.
+TEST_F(MainRoadTest, AStoredFontSizeOpensAtASizeThatShowsALine) {
+    constexpr int64_t kLargest = 0;  // the largest size that shows a line
+    struct Case {
+        const char* stored;  // "FontSize" as the file holds it
+        int height;          // the strip's
+        int64_t shown;
+        const char* font = "HiraginoSans-W3";
+    };
+    const Case cases[] = {
+        {"1e300", 38, kLargest},
+        {"100000", 38, kLargest},
+        {"18446744073709551615", 38, kLargest},
+        {"9223372036854775807", 38, kLargest},
+        {"1e300", 38, kLargest, "DejaVuSans"},
+        {"1e300", 150, kLargest},
+        {"0", 38, 16},
+        {"-5", 38, 16},
+        {"-1e300", 38, 16},
+        {"1", 38, 1},
+        {"14", 38, 14},
+        {"24", 38, 24},
+        {"30", 100, 30},
+        {"70", 150, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in a strip " + std::to_string(c.height) + " high, " +
+                     c.font);
+        WriteText(PrefsFile(), std::string(R"({"WindowLTWH": [100, 300, 600, )") +
+                                   std::to_string(c.height) + R"(], "FontSize": )" + c.stored +
+                                   R"(, "FontName": ")" + c.font + R"("})");
+        Open();
+        ASSERT_EQ(window->Height(), c.height);
+        platform::DesktopTextArea& area = *window->TextArea1();
+        QTest::keyClicks(&area, QStringLiteral("Ag"));
+        area.insertPlainText(QStringLiteral("\u3042\u6F22"));  // as an input method commits it
+        const double shown = area.FontSize();
+        if (c.shown != kLargest) EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(CaretLineInSight(area)) << "at " << shown;
+        if (c.shown == kLargest) {
+            area.SetFontSize(shown + 1);
+            EXPECT_FALSE(CaretLineInSight(area)) << "a larger size, " << shown + 1 << ", shows too";
+            area.SetFontSize(shown);
+        }
+        window->close();
+        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
+        EXPECT_EQ(stored["FontSize"], shown);
+        window.reset();
+    }
+}
+
+TEST_F(MainRoadTest, TextTypedIntoAStripOpenedAtAHugeFontSizeShows) {
+    const auto darkPixels = [](QWidget& view) {
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        long dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    WriteText(PrefsFile(), R"({"FontSize": 1e300})");
+    Open();
+    platform::DesktopTextArea& area = *window->TextArea1();
+    QTest::keyClicks(&area, QStringLiteral("abc"));
+    const long shown = darkPixels(*area.viewport());
+    // The same word at the menu's smallest size: plainly readable, and less ink.
+    area.SetFontSize(14);
+    const long small = darkPixels(*area.viewport());
+    EXPECT_GT(small, 50);
+    EXPECT_GT(shown, small);
 }
 
 TEST_F(MainRoadTest, WhateverClosesTheStripKeepsWhatIsBeingComposed) {
