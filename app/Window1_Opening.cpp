@@ -34,8 +34,8 @@ double OpeningFontSize(int64_t stored) {
 void ShowALineOfText(Window1& window) {
     window.PlaceControls();  // the text area's height for the strip's rectangle
     platform::DesktopTextArea& area = *window.TextArea1();
-    const double largest = area.LargestFontSizeShowingALine();
-    if (area.FontSize() > largest) area.SetFontSize(largest);
+    const double shown = area.FontSizeShowingALine();
+    if (shown != area.FontSize()) area.SetFontSize(shown);
 }
 
 }  // namespace

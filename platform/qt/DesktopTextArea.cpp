@@ -304,7 +304,7 @@ qreal LineHeight(QFont font, int pixels, bool withLeading) {
 }
 }  // namespace
 
-double DesktopTextArea::LargestFontSizeShowingALine() const {
+double DesktopTextArea::FontSizeShowingALine() const {
     // The viewport takes its height from the area's only when the area is shown.
     const qreal room =
         contentsRect().marginsRemoved(viewportMargins()).height() - document()->documentMargin();
@@ -312,6 +312,10 @@ double DesktopTextArea::LargestFontSizeShowingALine() const {
     const auto fits = [&](int pixels) {
         return pixels <= kLargestFontPixels && LineHeight(font(), pixels, withLeading) <= room;
     };
+    // The size in use is measured alone when it is no larger than the view: the
+    // common case, with the font the text needs anyway. Any other is searched for.
+    const int inUse = FontPixelsForPoints(FontSize());
+    if (inUse <= room && fits(inUse)) return FontSize();
     // Doubling up to the first size that does not fit, then halving the gap: only
     // sizes up to twice the answer are measured, never the huge ones at which a
     // font's metrics overflow.
@@ -325,6 +329,7 @@ double DesktopTextArea::LargestFontSizeShowingALine() const {
         const int middle = fitting + (tooLarge - fitting) / 2;
         (fits(middle) ? fitting : tooLarge) = middle;
     }
+    if (inUse <= fitting) return FontSize();
     return std::max(fitting, 1);
 }
 

@@ -110,12 +110,12 @@ class DesktopTextArea : public QPlainTextEdit {
     // the settings store it.
     double FontSize() const;
     void SetFontSize(double points);
-    // The largest size, in whole points, at which a line of text in the area's font
-    // shows whole in its view, below the document's top margin; at least 1. The line
-    // is Latin and Japanese text, so a font without Japanese counts with the face that
-    // draws it for that font. The view's height is the one the area's own size gives,
-    // already before the area is shown.
-    double LargestFontSizeShowingALine() const;
+    // A size at which a line of text in the area's font shows whole in its view, below
+    // the document's top margin: FontSize when a line shows at it, else the largest
+    // such size in whole points (at least 1). The line is Latin and Japanese text, so a
+    // font without Japanese counts with the face that draws Japanese for it. The view's
+    // height is the one the area's own size gives, already before the area is shown.
+    double FontSizeShowingALine() const;
     // The font a PostScript name shows in at size: that font, else its nearest
     // installed face, else one with Japanese glyphs, else the application's font.
     static QFont ResolveFont(const std::string& postScriptName, double size);

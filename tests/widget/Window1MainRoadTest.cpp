@@ -397,6 +397,7 @@ TEST_F(MainRoadTest, AStoredFontSizeOpensAtASizeThatShowsALine) {
         {"100000", 38, kLargest},
         {"18446744073709551615", 38, kLargest},
         {"9223372036854775807", 38, kLargest},
+        {"60", 38, kLargest},  // smaller than the view, its line is not
         {"1e300", 38, kLargest, "DejaVuSans"},
         {"1e300", 150, kLargest},
         {"0", 38, 16},
