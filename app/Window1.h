@@ -94,7 +94,8 @@ class Window1 : public platform::QtWindow {
                                        const std::string& replacement);
     // Opening, closing and the send key (Window1_Opening.cpp, Window1_Send.cpp).
     void TextArea1_Closing(platform::DesktopTextArea& area);
-    bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);
+    bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key,
+                           const platform::Keyboard::Modifiers& held);
     void Run();
     void BasicInvisible(platform::DesktopTextArea& area);
     // The second half of BasicInvisible, run once the strip is on screen: the glyph

@@ -120,6 +120,10 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     // Places control at design (content coordinates) and keeps the locked edges on resize.
     void PlaceControl(QWidget* control, const QRect& design, EdgeLocks locks);
+    // Places every control for the content's size now. A resize does it by itself, but
+    // a window not yet shown gets its resize only as it shows: until then its controls
+    // keep the places they had.
+    void PlaceControls();
     // Where a control placed at design (content coordinates) lies in the widget.
     QRect ToWidget(const QRect& design) const { return design.translated(0, band_); }
 
@@ -172,7 +176,6 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     void ApplyTitleBarFlags();
     void MoveSizeLimits(int oldBand, int newBand);
-    void PlaceControls();
     void RaiseOpening();
     void RunAfterFirstFrame();
 
