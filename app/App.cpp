@@ -56,8 +56,9 @@ void App::Event_Opening() {
 void App::ShowAbout() {
     static QPointer<QMessageBox> box;
     if (!box) {
-        box = new QMessageBox(QMessageBox::NoIcon, tr("About %1").arg(applicationName()),
-                              QStringLiteral("<b>%1</b><br>Version %2<br><br>%3")
+        box = new QMessageBox(QMessageBox::NoIcon,
+                              QStringLiteral("%1 について").arg(applicationName()),
+                              QStringLiteral("<b>%1</b><br>バージョン %2<br><br>%3")
                                   .arg(applicationName().toHtmlEscaped(),
                                        QString::fromLatin1(Version), QString::fromUtf8(Copyright)),
                               QMessageBox::Ok);
@@ -100,17 +101,17 @@ int App::Run() {
     return status;
 }
 
-// The claim is made in the folder of the autosave file, the text a second strip would
+// The claim is made for the folder of the autosave file, the text a second strip would
 // overwrite; the preferences are written at the same closing. A first start only takes
-// a lock and opens a socket here; it never waits.
+// its locks and opens a socket here; it never waits.
 bool App::ClaimInstance(int& status) {
     std::filesystem::path folder;
     try {
         folder = AutoSave::MakeSaveFileFolderItem().parent_path();
     } catch (const platform::IOException& error) {
-        // The autosave cannot be written either; the window reports that when it opens.
-        std::fprintf(stderr, "Sorvane: not guarded against a second start: %s\n", error.what());
-        return true;
+        // The folder could not be made (that is reported when the text is kept); the
+        // claim for it can still be made in the runtime folder.
+        folder = error.path();
     }
     instance_ = platform::NewSingleInstance();
     using Start = platform::SingleInstance::Start;
@@ -133,11 +134,14 @@ bool App::ClaimInstance(int& status) {
             status = 1;
             return false;
         case Start::Unguarded:
+            // The user is told and can still work: the strip opens all the same.
+            std::fprintf(stderr, "Sorvane: not guarded against a second start: %s\n",
+                         problem.c_str());
+            platform::MsgBox(kInstanceUnguarded);
+            return true;
         case Start::First:
-            if (!problem.empty()) {
-                std::fprintf(stderr, "Sorvane: not guarded against a second start: %s\n",
-                             problem.c_str());
-            }
+            // Held, but later starts will find no one to answer them: they say so.
+            if (!problem.empty()) std::fprintf(stderr, "Sorvane: %s\n", problem.c_str());
             return true;
     }
     return true;
@@ -166,7 +170,7 @@ bool App::HasOpenWindow() const {
 }
 
 std::string App::ExceptionMessage(const std::string& what) {
-    return std::string("An unexpected error occurred; your text is unchanged.") +
+    return std::string("予期しないエラーが発生しました。テキストは変更されていません。") +
            platform::kEndOfLine + what;
 }
 
@@ -176,7 +180,7 @@ bool App::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         ReportException(error.what());
     } catch (...) {
-        ReportException("Unknown exception.");
+        ReportException("原因のわからないエラーです。");
     }
     return false;
 }

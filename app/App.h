@@ -58,6 +58,10 @@ class App : public QApplication {
     static constexpr const char* kInstanceNotAnswering =
         "Sorvaneはすでに起動していますが、応答がありません。"
         "入力中のテキストを守るため、新しいウインドウは開きません。";
+    // Shown before the strip opens when nothing can keep a second strip from opening.
+    static constexpr const char* kInstanceUnguarded =
+        "Sorvaneがほかに起動していないことを確かめられません。"
+        "Sorvaneを2つ開くと、最後に閉じたウインドウのテキストだけが残ります。";
 
     // A window of the program whose closing may end it.
     void WatchWindow(platform::QtWindow* window);

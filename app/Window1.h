@@ -97,7 +97,8 @@ class Window1 : public platform::QtWindow {
     // The process is ending from inside while the strip is open (the display has gone
     // away): keeps the text and the settings as the closing would, without the display.
     void KeepWithoutDisplay() noexcept;
-    bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key);
+    bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key,
+                           const platform::Keyboard::Modifiers& held);
     void Run();
     void BasicInvisible(platform::DesktopTextArea& area);
     // The second half of BasicInvisible, run once the strip is on screen: the glyph

@@ -25,6 +25,21 @@ namespace {
 
 constexpr const char* kGlyphFontName = "Wispglyph2-R";
 
+// A stored size of 0 or less has no size to show at: the default size stands in.
+double OpeningFontSize(int64_t stored) {
+    return static_cast<float>(stored >= 1 ? stored : Preferences::kDefaultFontSize);
+}
+
+// A size too large for one line in the text view (100000 from a hand-edited file, say)
+// would show neither text nor caret: the text shows at the largest size whose line the
+// view shows whole, in the strip as it opens, and that is the size closing stores.
+void ShowALineOfText(Window1& window) {
+    window.PlaceControls();  // the text area's height for the strip's rectangle
+    platform::DesktopTextArea& area = *window.TextArea1();
+    const double shown = area.FontSizeShowingALine();
+    if (shown != area.FontSize()) area.SetFontSize(shown);
+}
+
 }  // namespace
 
 void Window1::InstallMainRoadHandlers() {
@@ -32,8 +47,9 @@ void Window1::InstallMainRoadHandlers() {
         // A close that has already kept the text (closeEvent) does not write it twice.
         if (!savedForClose_) TextArea1_Closing(area);
     };
-    textArea1_->KeyDown = [this](platform::DesktopTextArea& area, const QString& key) {
-        return TextArea1_KeyDown(area, key);
+    textArea1_->KeyDown = [this](platform::DesktopTextArea& area, const QString& key,
+                                 const platform::Keyboard::Modifiers& held) {
+        return TextArea1_KeyDown(area, key, held);
     };
     // The text starts empty, so any change of it shows as a text that is not empty;
     // one the user clears again has still been changed.
@@ -54,10 +70,11 @@ void Window1::Event_Opening() {
         SetWidth(ltwh[2]);
         SetHeight(ltwh[3]);
     }
-    TextArea1()->SetFontSize(static_cast<float>(Preferences::pFontSize));
+    TextArea1()->SetFontSize(OpeningFontSize(Preferences::pFontSize));
     TextArea1()->SetFontName(Preferences::pFontName);
     BasicInvisible(*TextArea1());
     WindowEx::AdjustWindow(*this);
+    ShowALineOfText(*this);
     TextArea1()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -152,12 +169,12 @@ void Window1::closeEvent(QCloseEvent* event) {
         TextArea1_Closing(*TextArea1());
     } catch (const platform::IOException& error) {
         if (sent_) {
-            platform::MsgBox(std::string("The text was sent but could not be kept for next "
-                                         "time.") +
+            platform::MsgBox(std::string("テキストはInDesignに送りましたが、"
+                                         "自動保存できませんでした。") +
                              platform::kEndOfLine + error.what());
         } else {
-            platform::MsgBox(std::string("The text could not be kept, so the window stays "
-                                         "open with it.") +
+            platform::MsgBox(std::string("テキストを自動保存できませんでした。"
+                                         "入力中のテキストを守るため、ウインドウは閉じません。") +
                              platform::kEndOfLine + error.what());
             event->ignore();
             return;

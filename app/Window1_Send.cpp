@@ -6,7 +6,6 @@
 
 #include "app/Window1.h"
 #include "host/InDesign.h"
-#include "platform/Keyboard.h"
 #include "settings/Preferences.h"
 
 namespace {
@@ -68,18 +67,21 @@ const char* Request(const std::string& text) {
 
 }  // namespace
 
-bool Window1::TextArea1_KeyDown(platform::DesktopTextArea&, const QString& key) {
-    // The keyboard's state now, not the event's: the modifiers as they are held.
+bool Window1::TextArea1_KeyDown(platform::DesktopTextArea&, const QString& key,
+                                const platform::Keyboard::Modifiers& held) {
+    // The modifiers recorded with the key's event decide, not those held now: a key
+    // that waited while the strip was busy is judged as it was pressed, so a send key
+    // pressed during a request stays a send key (Run then ignores it) and never
+    // becomes a line break once Option has been let go.
     const bool isReturn = key.size() >= 1 && key.front() == kReturn.front();
     const std::string& modifiers = Preferences::pModifiers;
     bool sends = false;
     if (modifiers == "opt+cmd") {
-        sends = platform::Keyboard::AsyncOptionKey() && platform::Keyboard::AsyncCommandKey() &&
-                isReturn;
+        sends = held.option && held.command && isReturn;
     } else if (modifiers == "opt") {
-        sends = platform::Keyboard::AsyncOptionKey() && isReturn;
+        sends = held.option && isReturn;
     } else if (modifiers == "cmd") {
-        sends = platform::Keyboard::AsyncCommandKey() && isReturn;
+        sends = held.command && isReturn;
     } else if (modifiers == "return") {
         sends = isReturn;
     } else {

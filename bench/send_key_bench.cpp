@@ -17,7 +17,6 @@
 #include "app/Window1.h"
 #include "bench/RatioReporter.h"
 #include "host/InDesign.h"
-#include "platform/Keyboard.h"
 #include "platform/SpecialFolder.h"
 #include "settings/Preferences.h"
 
@@ -64,11 +63,6 @@ void DirectChecksAndInsertion(benchmark::State& state) {
 BENCHMARK(DirectChecksAndInsertion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SendKeyInTheStrip(benchmark::State& state) {
-    platform::Keyboard::SetStateProvider([] {
-        platform::Keyboard::Modifiers held;
-        held.option = true;
-        return held;
-    });
     for (auto _ : state) {
         state.PauseTiming();
         WriteHostState();

@@ -1,14 +1,18 @@
 // Typing in a long text: from a key press delivered to the strip's text area to the end
 // of the repaint it causes, against a plain QPlainTextEdit in the same process with the
-// same text, font, viewport size and wrapping (what bench/programs/MinimalStrip.cpp
-// shows). Two texts of 1 MiB (UTF-8) with invisible characters in them: one paragraph
-// without line breaks, and lines of 100 to 500 bytes; the caret sits in the middle.
+// same text, font, width and wrapping (what bench/programs/MinimalStrip.cpp shows), that
+// shows as many lines as the strip. The strip lays its lines out one and a half apart;
+// a QPlainTextEdit has no line spacing, so in the strip's height it would show about
+// half a line more, and paint more, than the strip: its view is made just tall enough
+// for the strip's number of lines instead. Two texts of 1 MiB (UTF-8) with invisible
+// characters in them: one paragraph without line breaks, and lines of 100 to 500
+// bytes; the caret sits in the middle.
 //
 // Each round types one key into each, in turns, so that load on the machine falls on
-// all alike; the ratio printed is the median of the per-round ratios (goal: at most
-// 1.10). The strip is also typed into with its marks taken away, and that ratio is
-// printed too: the strip lays its lines out one and a half apart, so it shows fewer
-// lines than the bare view in the same height.
+// all alike; the headline is the median of the per-round ratios of the strip to that
+// bare view (goal: at most 1.10). The strip is also typed into with its marks taken
+// away, and its ratio to that is the second figure: what the marks add. The lines each
+// view shows are printed before and after the rounds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -114,8 +118,40 @@ void PlaceCaretInTheMiddle(QPlainTextEdit& view) {
     QApplication::processEvents();
 }
 
-// The strip as the program opens it, and beside it the bare view. The strip is also
-// typed into with its marks taken away, which shows what the marks add to the rest.
+// How many lines of view's text its viewport shows: each line that reaches into it
+// counts with the part of its height that does, so that a view showing two lines and
+// the upper half of a third shows 2.5.
+double LinesShown(const QPlainTextEdit& view) {
+    const QRect visible = view.viewport()->rect();
+    QTextCursor line = view.cursorForPosition(QPoint(0, 0));
+    // The cursor at the top may stand in a line below one that still reaches in.
+    for (QTextCursor above = line; above.movePosition(QTextCursor::Up);) {
+        if (view.cursorRect(above).bottom() < visible.top()) break;
+        line = above;
+    }
+    double shown = 0;
+    for (QRect rect = view.cursorRect(line); rect.top() <= visible.bottom();
+         rect = view.cursorRect(line)) {
+        const QRect part = rect & visible;
+        if (!part.isEmpty() && rect.height() > 0) shown += double(part.height()) / rect.height();
+        if (!line.movePosition(QTextCursor::Down)) break;
+    }
+    return shown;
+}
+
+// Makes view's viewport as tall as it can be while it shows no more than lines lines,
+// with the caret's line in sight.
+void FitToLines(QPlainTextEdit& view, double lines) {
+    while (view.viewport()->height() > 1 && LinesShown(view) > lines) {
+        view.resize(view.width(), view.height() - 1);
+        view.ensureCursorVisible();
+        QApplication::processEvents();
+    }
+}
+
+// The strip as the program opens it, and beside it the bare view showing as many lines.
+// The strip is also typed into with its marks taken away, which shows what the marks
+// add to the rest.
 struct Scene {
     std::unique_ptr<Window1> strip;
     std::unique_ptr<QPlainTextEdit> bare;
@@ -140,19 +176,31 @@ struct Scene {
         bare->resize(area->size());
         bare->show();
         QApplication::processEvents();
-        // The same visible text: the strip's area hides a part of itself above the window.
+        // The same width of text: the strip's area hides a part of itself above the window.
         bare->resize(bare->size() + area->viewport()->size() - bare->viewport()->size());
 
         area->SetText(text);
         bare->setPlainText(text);
         PlaceCaretInTheMiddle(*area);
         PlaceCaretInTheMiddle(*bare);
+        FitToLines(*bare, LinesShown(*area));
+        PrintLinesShown("before the rounds");
         const std::shared_ptr<platform::TextOverlay> marks = area->textOverlay();
-        typists.push_back(std::make_unique<Typist>(bare.get()));
+        // The strip takes two keys a round, with its marks and without: the bare view
+        // gets its second one untimed, so that both texts stay the same.
+        QPlainTextEdit* plain = bare.get();
+        typists.push_back(std::make_unique<Typist>(
+            plain, [plain] { plain->textCursor().insertText(QStringLiteral("a")); }));
         typists.push_back(
             std::make_unique<Typist>(area, [area, marks] { area->setTextOverlay(marks); }));
         typists.push_back(
             std::make_unique<Typist>(area, [area] { area->setTextOverlay(nullptr); }));
+    }
+
+    void PrintLinesShown(const char* when) const {
+        std::printf("lines shown %s: strip %.2f in %d px, bare view %.2f in %d px\n", when,
+                    LinesShown(*strip->TextArea1()), strip->TextArea1()->viewport()->height(),
+                    LinesShown(*bare), bare->viewport()->height());
     }
 };
 
@@ -184,6 +232,7 @@ void TypingInTheStrip(benchmark::State& state, const char* name, bool breakLines
         toBare.push_back(took[1] / took[0]);
         toNoMarks.push_back(took[1] / took[2]);
     }
+    scene.PrintLinesShown("after the rounds");
     if (qEnvironmentVariableIsSet("SORVANE_SAVE_PICTURES")) {
         scene.strip->grab().save(QString("/tmp/typing-strip-%1.png").arg(breakLines));
         scene.bare->grab().save(QString("/tmp/typing-bare-%1.png").arg(breakLines));
@@ -222,7 +271,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [name, ratios] : medianRatios) {
         std::printf(
-            "%s: strip / bare QPlainTextEdit, median of rounds: %.2f (goal: at most 1.10)\n",
+            "%s: strip / bare QPlainTextEdit showing as many lines, median of rounds: %.2f "
+            "(goal: at most 1.10)\n",
             name.c_str(), ratios.first);
         std::printf("%s: strip / strip without marks, median of rounds: %.2f\n", name.c_str(),
                     ratios.second);

@@ -17,18 +17,22 @@ void MinimumSizeStep(DesktopWindow& window) {
     if (window.Height() < window.MinimumHeight()) window.SetHeight(window.MinimumHeight());
 }
 
-// The screen's limits, read once.
+// The limits of the window's bounds on a screen, read once. The part of the frame
+// above the bounds lies on the screen too: the bounds' top stays that far below the
+// usable top, so a title bar (or the band where the text's first line is drawn) is
+// never above the screen, and the bounds' height is that much less than the usable
+// height.
 struct Limits {
     int64_t top, left, right, bottom, widestWidth, usableHeight;
 };
 
-Limits LimitsOf(const Screen& screen) {
-    return {screen.AvailableTop,
-            screen.AvailableLeft + 2,
+Limits LimitsOf(const Screen& screen, int64_t frameAbove) {
+    return {screen.AvailableTop + frameAbove,
+            screen.AvailableLeft + platform::kUsableLeftMargin,
             screen.AvailableLeft + screen.AvailableWidth,
             screen.AvailableTop + screen.AvailableHeight,
-            screen.AvailableWidth - 2,
-            screen.AvailableHeight};
+            screen.AvailableWidth - platform::kUsableLeftMargin,
+            screen.AvailableHeight - frameAbove};
 }
 
 }  // namespace
@@ -71,7 +75,7 @@ void AdjustWindow(DesktopWindow& window) {
     std::optional<Screen> screen = GetWindowScreen(window);
     if (!screen) return;
     MinimumSizeStep(window);
-    const Limits limit = LimitsOf(*screen);
+    const Limits limit = LimitsOf(*screen, window.FrameAboveTop());
 
     const Rect start = window.Bounds();
     int64_t L = platform::TruncateToInt64(start.Left);

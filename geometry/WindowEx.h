@@ -36,8 +36,9 @@ int64_t ScreenMaxWidth(platform::DesktopWindow& window);
 // (only when a screen was found), so each may resize the window.
 
 // Keeps the window inside its screen's usable area, with its left edge at least 2
-// points right of the usable left edge. At most four Bounds assignments; none for a
-// window that already fits or that has no screen.
+// points right of the usable left edge. The part of the frame above the bounds
+// (FrameAboveTop) counts: the whole window stays inside. At most four Bounds
+// assignments; none for a window that already fits or that has no screen.
 void AdjustWindow(platform::DesktopWindow& window);
 
 // Assigns the window's Bounds once.

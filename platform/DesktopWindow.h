@@ -58,6 +58,11 @@ public:
     virtual NativeButton* standardWindowButton(int kind) = 0;
 };
 
+// How far right of a screen's usable left edge windows keep their left edge. The
+// geometry's clamping and the platform's own moves and resizes keep the same margin,
+// so a window left where the user dragged it is one the clamping leaves alone.
+inline constexpr int64_t kUsableLeftMargin = 2;
+
 // The platform's window object as geometry sees it. Every read gives the window's
 // current values; a Bounds assignment moves and resizes it in one step.
 class DesktopWindow {
@@ -77,6 +82,10 @@ public:
     virtual int64_t MinimumHeight() const = 0;
     virtual bool Resizeable() const = 0;
     virtual NativeWindow* Handle() = 0;
+    // How far the window's frame reaches above Bounds' top (a title bar, or the band
+    // where a hidden one lies), in points; 0 where nothing does. Bounds do not include
+    // it, yet it lies on the screen like the rest of the window.
+    virtual int64_t FrameAboveTop() const = 0;
 };
 
 // The screens attached: the native list (NSScreen screens) and the platform's

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <sstream>
 
 namespace platform {
 
@@ -83,15 +85,33 @@ std::optional<std::string> ReadFile(const Path& path) {
 
 namespace {
 
+// A temporary file is named for its file, a mark of this program's and a fixed number of
+// random hexadecimal digits: ".AutoSave.txt.sorvane-tmp-0123456789abcdef". Only names
+// of exactly that shape are ever taken for a killed write's leftovers, so that the
+// cleanup never meets a user's own file, such as ".notes.txt.tmp-backup" beside a
+// linked file.
+constexpr const char* kTemporaryMark = ".sorvane-tmp-";
+constexpr size_t kTemporaryDigits = 16;
+
 std::string TemporaryPrefix(const Path& file) {
-    return "." + file.filename().string() + ".tmp-";
+    return "." + file.filename().string() + kTemporaryMark;
 }
 
 Path TemporarySibling(const Path& file) {
     std::random_device seed;
-    std::ostringstream name;
-    name << TemporaryPrefix(file) << std::hex << seed() << seed();
-    return file.parent_path() / name.str();
+    // 64 random bits, all 16 digits written, leading zeros too.
+    const uint64_t random = uint64_t{seed()} << 32 | seed();
+    char digits[kTemporaryDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+    return file.parent_path() / (TemporaryPrefix(file) + digits);
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+    const auto isHexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return name.size() == prefix.size() + kTemporaryDigits &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       isHexDigit);
 }
 
 // The file a write or a delete of path acts on. A symbolic link is followed to the file
@@ -170,7 +190,7 @@ void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age) {
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!IsTemporaryName(name, prefix)) continue;
         struct stat info {};
         // lstat: a link named like one of ours is not ours, and is not followed.
         if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

@@ -43,7 +43,9 @@ void WriteFileAtomically(const Path& path, std::string_view bytes);
 inline constexpr std::chrono::seconds kStaleTemporaryAge{5 * 60};
 
 // Removes the temporary files that killed writes of path left beside it (they hold a
-// partial copy of its content) once they are older than age. Never raises.
+// partial copy of its content) once they are older than age. Only regular files with
+// the exact name a write gives its temporary file are removed: nothing else beside
+// path, whatever it is called, is touched. Never raises.
 void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age = kStaleTemporaryAge);
 
 // Creates the folder and any missing parents; false when it could not. Never raises.

@@ -1,8 +1,10 @@
 #pragma once
-// The keyboard's current modifier state at the moment of the call (not the state
-// recorded with an event). Option is Alt; Command is Qt's ControlModifier (Ctrl
-// here, the Command key on macOS). The application installs a provider that asks
-// the window system; tests install their own.
+// The modifier keys. Async* ask the keyboard's current state at the moment of the
+// call, not the state recorded with an event: what start-up asks, before any event
+// has come. A key event carries its own Modifiers, those held when the key was
+// pressed (DesktopTextArea's KeyDown). Option is Alt; Command is Qt's
+// ControlModifier (Ctrl here, the Command key on macOS). The application installs a
+// provider that asks the window system; tests install their own.
 #include <functional>
 
 namespace platform::Keyboard {

@@ -23,8 +23,8 @@ class SingleInstance {
         // Another instance holds the claim but did not answer within the time limit
         // (hung or stopped): this process must not open its own window over it.
         NoAnswer,
-        // The claim could not be made at all (the folder cannot hold it); Problem()
-        // says why. Nothing guards this process.
+        // The claim could not be made at all: neither the folder nor the user's
+        // runtime folder can hold it. Problem() says why. Nothing guards this process.
         Unguarded,
     };
 
@@ -35,9 +35,11 @@ class SingleInstance {
 
     virtual ~SingleInstance() = default;
 
-    // Claims folder (which must exist) for this process, or hands over to the instance
-    // that holds it. Waits at most limit in all, and only when another instance holds
-    // the claim; a first start never waits. Call once.
+    // Claims folder for this process, or hands over to the instance that holds it. The
+    // claim is made in the folder and in the user's runtime folder, so that it holds
+    // when either cannot take it (the folder need not even exist), and every start for
+    // the same folder meets the same claim. Waits at most limit in all, and only when
+    // another instance holds the claim; a first start never waits. Call once.
     virtual Start Claim(const std::filesystem::path& folder, BringToFront bringToFront,
                         std::chrono::milliseconds limit) = 0;
 

@@ -169,19 +169,6 @@ std::string RepAll2Zen(const std::string& text) {
     return out;
 }
 
-// 0xFF in the lanes of block where a full-width table character begins: the bytes EF,
-// BC or BD, and a continuation byte, naming one of U+FF10-FF19, U+FF21-FF3A or
-// U+FF41-FF5A. next and after are the blocks one and two bytes further on. code gets
-// each lane's U+FF00 + code, of which the half-width character is code + 0x20.
-inline Block FullWidthStarts(Block block, Block next, Block after, Block& code) {
-    code = ((next & 1) << 6) | (after & 0x3F);
-    const Block inTable = reinterpret_cast<Block>(static_cast<Block>(code - 0x10) < 10) |
-                          reinterpret_cast<Block>(static_cast<Block>(code - 0x21) < 26) |
-                          reinterpret_cast<Block>(static_cast<Block>(code - 0x41) < 26);
-    return reinterpret_cast<Block>(block == 0xEF) & reinterpret_cast<Block>((next & 0xFE) == 0xBC) &
-           reinterpret_cast<Block>((after & 0xC0) == 0x80) & inTable;
-}
-
 namespace {
 
 // For each set of lanes of an eight-lane half (bit k: lane k), those lanes in order as

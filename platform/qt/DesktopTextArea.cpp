@@ -21,6 +21,7 @@
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Menus.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPlatform.h"
 #include "platform/qt/SpacedTextLayout.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
@@ -299,6 +300,48 @@ void DesktopTextArea::SetFontSize(double points) {
     setFont(f);
 }
 
+namespace {
+// The height of one line of Latin and Japanese text in font at pixels.
+qreal LineHeight(QFont font, int pixels, bool withLeading) {
+    font.setPixelSize(pixels);
+    QTextLayout layout(QStringLiteral("Ag\u3042\u6F22"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    line.setLeadingIncluded(withLeading);
+    return line.height();
+}
+}  // namespace
+
+double DesktopTextArea::FontSizeShowingALine() const {
+    // The viewport takes its height from the area's only when the area is shown.
+    const qreal room =
+        contentsRect().marginsRemoved(viewportMargins()).height() - document()->documentMargin();
+    const bool withLeading = UsesFontLeading();
+    const auto fits = [&](int pixels) {
+        return pixels <= kLargestFontPixels && LineHeight(font(), pixels, withLeading) <= room;
+    };
+    // The size in use is measured alone when it is no larger than the view: the
+    // common case, with the font the text needs anyway. Any other is searched for.
+    const int inUse = FontPixelsForPoints(FontSize());
+    if (inUse <= room && fits(inUse)) return FontSize();
+    // Doubling up to the first size that does not fit, then halving the gap: only
+    // sizes up to twice the answer are measured, never the huge ones at which a
+    // font's metrics overflow.
+    int fitting = 0;
+    int tooLarge = 1;
+    while (fits(tooLarge)) {
+        fitting = tooLarge;
+        tooLarge *= 2;
+    }
+    while (tooLarge - fitting > 1) {
+        const int middle = fitting + (tooLarge - fitting) / 2;
+        (fits(middle) ? fitting : tooLarge) = middle;
+    }
+    if (inUse <= fitting) return FontSize();
+    return std::max(fitting, 1);
+}
+
 void DesktopTextArea::setTextOverlay(std::shared_ptr<TextOverlay> overlay) {
     overlay_ = std::move(overlay);
     viewport()->update();
@@ -381,7 +424,8 @@ bool DesktopTextArea::event(QEvent* event) {
     // or move the focus on Tab.
     if (event->type() == QEvent::KeyPress && KeyDown) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!IsModifierKey(*key) && KeyDown(*this, KeyText(*key))) {
+        if (!IsModifierKey(*key) &&
+            KeyDown(*this, KeyText(*key), ToKeyboardModifiers(key->modifiers()))) {
             key->accept();
             return true;
         }

@@ -4,7 +4,9 @@
 //
 // KeyDown sees every key press before the text changes (Return and Tab included) with
 // the key as text: the typed characters, or a control character for keys that type
-// none (Return 13, Enter 3, Tab 9, Backspace 8, Escape 27, Delete 127, arrows 28-31).
+// none (Return 13, Enter 3, Tab 9, Backspace 8, Escape 27, Delete 127, arrows 28-31),
+// and the modifier keys recorded with the key's event: those held when it was pressed
+// (a key handled late, after the program was busy, may find them let go by then).
 // Returning true consumes the key. A modifier key pressed alone raises no KeyDown.
 //
 // Opening and Closing are raised by the window that holds the control (QtWindow):
@@ -28,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Keyboard.h"
 #include "platform/MenuItem.h"
 
 class QAction;
@@ -45,7 +48,8 @@ class DesktopTextArea : public QPlainTextEdit {
     explicit DesktopTextArea(QWidget* parent = nullptr);
     ~DesktopTextArea() override;
 
-    std::function<bool(DesktopTextArea& area, const QString& key)> KeyDown;
+    std::function<bool(DesktopTextArea& area, const QString& key, const Keyboard::Modifiers& held)>
+        KeyDown;
     std::function<void(DesktopTextArea& area)> Opening;
     std::function<void(DesktopTextArea& area)> Closing;
     std::function<bool(DesktopTextArea& area, DesktopMenuItem& base, int x, int y)>
@@ -89,9 +93,10 @@ class DesktopTextArea : public QPlainTextEdit {
     // manager's setting; an installed substitute-glyph layout brings its own).
     bool UsesFontLeading() const;
     void SetUsesFontLeading(bool uses);
-    // Scrolls so that the line with the caret is wholly in sight. Qt's view does it
-    // after edits and caret moves; a resize, a font change and a spacing change do it
-    // here.
+    // Scrolls so that the line with the caret is wholly in sight. Qt's own scrolling
+    // can leave a line that is spaced apart partly below the view, so the area calls
+    // this itself after every edit and caret move, and after a resize, a font change
+    // and a spacing change.
     void KeepCaretLineInSight();
 
     // While true the selection is not shown when the area's window is inactive.
@@ -109,6 +114,12 @@ class DesktopTextArea : public QPlainTextEdit {
     // the settings store it.
     double FontSize() const;
     void SetFontSize(double points);
+    // A size at which a line of text in the area's font shows whole in its view, below
+    // the document's top margin: FontSize when a line shows at it, else the largest
+    // such size in whole points (at least 1). The line is Latin and Japanese text, so a
+    // font without Japanese counts with the face that draws Japanese for it. The view's
+    // height is the one the area's own size gives, already before the area is shown.
+    double FontSizeShowingALine() const;
     // The font a PostScript name shows in at size: that font, else its nearest
     // installed face, else one with Japanese glyphs, else the application's font.
     static QFont ResolveFont(const std::string& postScriptName, double size);

@@ -1,10 +1,15 @@
 #include "platform/qt/MoveResize.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
+
+#include "platform/DesktopWindow.h"
+#include "platform/qt/X11Pointer.h"
 
 namespace platform {
 
@@ -50,11 +55,12 @@ Qt::CursorShape ResizeCursor(Qt::Edges edges) {
 namespace {
 
 // One dimension of a resize: the low and high ends after the dragged ones moved by
-// `moved`, the size kept within [minimum, maximum] by moving the dragged end back.
+// `moved` and stopped at the area's ends [areaLow, areaHigh], the size kept within
+// [minimum, maximum] by moving the dragged end back.
 void ResizeSpan(int& low, int& high, bool dragLow, bool dragHigh, int moved, int minimum,
-                int maximum) {
-    if (dragLow) low += moved;
-    if (dragHigh) high += moved;
+                int maximum, int areaLow, int areaHigh) {
+    if (dragLow) low = std::max(low + moved, areaLow);
+    if (dragHigh) high = std::min(high + moved, areaHigh);
     const int size = std::clamp(high - low, minimum, std::max(minimum, maximum));
     if (dragLow)
         low = high - size;
@@ -62,23 +68,56 @@ void ResizeSpan(int& low, int& high, bool dragLow, bool dragHigh, int moved, int
         high = low + size;
 }
 
+// One dimension of a move: the low end after moving by `moved`, kept so that the span
+// of `size` lies within [areaLow, areaHigh], or starts at areaLow where it cannot.
+int MoveSpan(int low, int size, int moved, int areaLow, int areaHigh) {
+    return std::max(areaLow, std::min(low + moved, areaHigh - size));
+}
+
 }  // namespace
 
+QRect KeptArea(const QRect& available) {
+    return available.adjusted(static_cast<int>(kUsableLeftMargin), 0, 0, 0);
+}
+
+QRect MovedGeometry(const QRect& start, QPoint moved, const QRect& area) {
+    return QRect(MoveSpan(start.x(), start.width(), moved.x(), area.x(), area.x() + area.width()),
+                 MoveSpan(start.y(), start.height(), moved.y(), area.y(), area.y() + area.height()),
+                 start.width(), start.height());
+}
+
 QRect ResizedGeometry(const QRect& start, Qt::Edges edges, QPoint moved, QSize minimum,
-                      QSize maximum) {
+                      QSize maximum, const QRect& area) {
     int left = start.x();
     int right = start.x() + start.width();
     int top = start.y();
     int bottom = start.y() + start.height();
     ResizeSpan(left, right, edges & Qt::LeftEdge, edges & Qt::RightEdge, moved.x(), minimum.width(),
-               maximum.width());
+               maximum.width(), area.x(), area.x() + area.width());
     ResizeSpan(top, bottom, edges & Qt::TopEdge, edges & Qt::BottomEdge, moved.y(),
-               minimum.height(), maximum.height());
+               minimum.height(), maximum.height(), area.y(), area.y() + area.height());
     return QRect(left, top, right - left, bottom - top);
 }
 
 MoveResize::MoveResize(QWidget& window, std::function<bool(QWidget*)> movesWindow)
-    : window_(window), movesWindow_(std::move(movesWindow)) {}
+    : window_(window), movesWindow_(std::move(movesWindow)) {
+    systemWatch_.setInterval(20);
+    connect(&systemWatch_, &QTimer::timeout, this, [this] {
+        // The window manager's last placing of the window reached this process before
+        // the answer that it has let go; one round later the event loop has handled it.
+        if (systemLetGo_) {
+            EndSystemGesture();
+            return;
+        }
+        QWindow* native = window_.windowHandle();
+        const std::optional<bool> letGo =
+            native && window_.isVisible() ? WindowManagerLetGo(*native) : std::nullopt;
+        if (!letGo)
+            systemWatch_.stop();
+        else
+            systemLetGo_ = *letGo;
+    });
+}
 
 MoveResize::~MoveResize() {
     ShowCursor({});
@@ -199,20 +238,50 @@ bool MoveResize::Release(QMouseEvent& event) {
 }
 
 // Hands the move (no edges) or the resize to the window manager; false where there is
-// none that takes it.
+// none that takes it. One that takes it is watched until it lets go.
 bool MoveResize::SystemMoveResize(Qt::Edges edges) {
     QWindow* native = window_.windowHandle();
-    return edges ? native->startSystemResize(edges) : native->startSystemMove();
+    if (!(edges ? native->startSystemResize(edges) : native->startSystemMove())) return false;
+    systemEdges_ = edges;
+    systemLetGo_ = false;
+    systemWatch_.start();
+    return true;
+}
+
+// The window manager has let go: a window it left reaching out of the area comes back.
+void MoveResize::EndSystemGesture() {
+    systemWatch_.stop();
+    systemLetGo_ = false;
+    const QRect now = window_.geometry();
+    const QRect kept = Kept(now, systemEdges_, {}, QCursor::pos());
+    if (kept != now) window_.setGeometry(kept);
+}
+
+// The usable area of the screen at `global`, else of the window's screen, as the
+// window keeps inside it. Without any screen nothing holds the window in.
+QRect MoveResize::AreaAt(QPoint global) const {
+    QScreen* screen = QGuiApplication::screenAt(global);
+    if (!screen) screen = window_.screen();
+    if (!screen)
+        return QRect(QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX),
+                     QPoint(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    return KeptArea(screen->availableGeometry());
+}
+
+// The window's rectangle `geometry` moved (no edges) or with its `edges` dragged by
+// `moved`, kept inside the area at the pointer's place `global`.
+QRect MoveResize::Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPoint global) const {
+    const QRect area = AreaAt(global);
+    return edges ? ResizedGeometry(geometry, edges, moved, window_.minimumSize(),
+                                   window_.maximumSize(), area)
+                 : MovedGeometry(geometry, moved, area);
 }
 
 // The window follows the pointer, `moved` away from the press.
 void MoveResize::Follow(QPoint global) {
     const QPoint moved = global - pressGlobal_;
-    if (gesture_ == Gesture::Moving)
-        window_.setGeometry(startGeometry_.translated(moved));
-    else
-        window_.setGeometry(ResizedGeometry(startGeometry_, edges_, moved, window_.minimumSize(),
-                                            window_.maximumSize()));
+    window_.setGeometry(
+        Kept(startGeometry_, gesture_ == Gesture::Moving ? Qt::Edges{} : edges_, moved, global));
 }
 
 // A held press that never became a drag: the control gets it now, as a click.

@@ -18,10 +18,17 @@
 // edge, from the pointer's place once a drag from a control has begun. Where it does
 // not (no window manager at all, as under Xvfb) the window follows the pointer from
 // here. Either way the window never gets smaller than its minimum size.
+//
+// The whole window stays inside the usable area of the screen under the pointer, with
+// the usable-area margin at its left, as a title bar stays below a menu bar: the
+// window that follows the pointer stops at the area's edges, and once a window
+// manager has let go of a move or resize, a window it left reaching out of the area
+// is moved (or, for the dragged edges of a resize, trimmed) back inside.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -49,11 +56,18 @@ inline constexpr int kCornerReach = 12;
 Qt::Edges ResizeEdgesAt(QPoint at, QSize size);
 // The cursor shown over those edges (the arrow when there are none).
 Qt::CursorShape ResizeCursor(Qt::Edges edges);
+// The rectangle a window keeps inside: a screen's usable area less the usable-area
+// margin at its left.
+QRect KeptArea(const QRect& available);
+// The window's rectangle after it has followed the pointer by `moved` from `start`,
+// pushed back inside `area` where it reaches out; a window larger than the area keeps
+// its top left corner on the area's, so its top (and the first line there) shows.
+QRect MovedGeometry(const QRect& start, QPoint moved, const QRect& area);
 // The window's rectangle after its `edges` have followed the pointer by `moved` from
-// `start`: each size stays within minimum and maximum, and the edges that were not
-// dragged stay where they were.
+// `start`: a dragged edge stops at the edge of `area`, each size stays within minimum
+// and maximum, and the edges that were not dragged stay where they were.
 QRect ResizedGeometry(const QRect& start, Qt::Edges edges, QPoint moved, QSize minimum,
-                      QSize maximum);
+                      QSize maximum, const QRect& area);
 
 class MoveResize : public QObject {
     Q_OBJECT
@@ -79,6 +93,9 @@ class MoveResize : public QObject {
     bool Move(QMouseEvent& event);
     bool Release(QMouseEvent& event);
     bool SystemMoveResize(Qt::Edges edges);
+    void EndSystemGesture();
+    QRect AreaAt(QPoint global) const;
+    QRect Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPoint global) const;
     void Follow(QPoint global);
     void HandOverClick(QMouseEvent& release);
     void ShowCursor(Qt::Edges edges);
@@ -94,6 +111,12 @@ class MoveResize : public QObject {
     QRect startGeometry_;                    // the window's rectangle at the press
     QPointer<QWidget> held_;                 // the control a held press belongs to
     std::optional<Qt::CursorShape> cursor_;  // the resize cursor shown, if any
+
+    // A move (no edges) or resize that the window manager has taken over, watched until
+    // it lets go.
+    QTimer systemWatch_;
+    Qt::Edges systemEdges_;
+    bool systemLetGo_ = false;
 };
 
 }  // namespace platform

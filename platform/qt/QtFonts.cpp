@@ -70,6 +70,9 @@ std::optional<QFont> NearestInstalledFace(const std::string& postScriptName, dou
         const QString family = QString::fromLatin1(standIn.family);
         if (!QFontDatabase::hasFamily(family)) return std::nullopt;
         QFont font(family);
+        // fontconfig lists a Medium weight twice: as the style Medium of the family and
+        // as a family "<family> Medium" of its own, whose one style Regular Qt reports
+        // at the regular weight. The style is the one that says what it is.
         const QString medium = QStringLiteral("Medium");
         if (standIn.medium && QFontDatabase::styles(family).contains(medium))
             font.setStyleName(medium);

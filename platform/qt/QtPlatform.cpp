@@ -24,17 +24,19 @@ std::optional<Screen> QtScreenList::ScreenAt(int64_t index) const {
     return Screen{r.x(), r.y(), r.width(), r.height()};
 }
 
+Keyboard::Modifiers ToKeyboardModifiers(Qt::KeyboardModifiers held) {
+    Keyboard::Modifiers m;
+    m.option = held.testFlag(Qt::AltModifier);
+    m.command = held.testFlag(Qt::ControlModifier);
+    m.shift = held.testFlag(Qt::ShiftModifier);
+    return m;
+}
+
 void InstallQtPlatform() {
     static QtScreenList screens;
     SetScreenList(&screens);
-    Keyboard::SetStateProvider([] {
-        const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-        Keyboard::Modifiers m;
-        m.option = held.testFlag(Qt::AltModifier);
-        m.command = held.testFlag(Qt::ControlModifier);
-        m.shift = held.testFlag(Qt::ShiftModifier);
-        return m;
-    });
+    Keyboard::SetStateProvider(
+        [] { return ToKeyboardModifiers(QGuiApplication::queryKeyboardModifiers()); });
     SetMsgBoxHandler([](const std::string& text) {
         QMessageBox box(QMessageBox::NoIcon,
                         QString::fromStdString(SpecialFolder::ApplicationName()),

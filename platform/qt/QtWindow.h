@@ -36,7 +36,9 @@
 //
 // The mouse moves the window from its background (and from a canvas, which shows the
 // background) and resizes it from the edges of the whole widget, the band's top
-// included (MoveResize).
+// included; the whole widget, band and all, stays inside the screen's usable area
+// (MoveResize). DesktopWindow's FrameAboveTop is the band, so the geometry that keeps
+// Bounds inside the usable area keeps the band inside it too.
 //
 // Left and Top are where the window really lies from the moment it is shown, window
 // manager or not (TruePlace).
@@ -92,6 +94,8 @@ class QtWindow : public QWidget, public DesktopWindow {
     int64_t MinimumHeight() const override;
     bool Resizeable() const override;
     NativeWindow* Handle() override;
+    // The band, which lies above the content.
+    int64_t FrameAboveTop() const override { return band_; }
 
     // The content's size limits (the window's are the band's height larger).
     void SetMinimumSize(int width, int height);
@@ -116,6 +120,10 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     // Places control at design (content coordinates) and keeps the locked edges on resize.
     void PlaceControl(QWidget* control, const QRect& design, EdgeLocks locks);
+    // Places every control for the content's size now. A resize does it by itself, but
+    // a window not yet shown gets its resize only as it shows: until then its controls
+    // keep the places they had.
+    void PlaceControls();
     // Where a control placed at design (content coordinates) lies in the widget.
     QRect ToWidget(const QRect& design) const { return design.translated(0, band_); }
 
@@ -168,7 +176,6 @@ class QtWindow : public QWidget, public DesktopWindow {
 
     void ApplyTitleBarFlags();
     void MoveSizeLimits(int oldBand, int newBand);
-    void PlaceControls();
     void RaiseOpening();
     void RunAfterFirstFrame();
 

@@ -36,7 +36,7 @@ class FindBar : public QWidget {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
         field_ = new QLineEdit(this);
-        field_->setPlaceholderText(QStringLiteral("Find"));
+        field_->setPlaceholderText(QStringLiteral("検索"));
         field_->setClearButtonEnabled(true);
         layout->addWidget(field_);
         connect(field_, &QLineEdit::returnPressed, this, [this] { Find(false); });

@@ -1,11 +1,18 @@
-// The single-instance claim on POSIX systems: a lock file held with flock(2) and a Unix
-// socket beside it that the holder listens on, watched from Qt's event loop.
+// The single-instance claim on POSIX systems: lock files held with flock(2) and a Unix
+// socket that the holder listens on, watched from Qt's event loop.
 //
-// The lock is the kernel's: it goes with the process however the process ends, so a
-// crash leaves no lock that could block the next start (the lock file itself stays; its
-// presence means nothing). The socket only carries the request to come to the front.
-// It is plain POSIX rather than QLocalServer so that the program does not load Qt
-// Network and the libraries behind it at every start.
+// The locks are the kernel's: they go with the process however it ends, so a crash
+// leaves no lock that could block the next start (the lock files themselves stay; their
+// presence means nothing). A claim has two places, the claimed folder and the user's
+// runtime folder, and a start takes the lock in every one of them it can open: a start
+// that finds the folder's lock file unusable (a folder or a link in its place, another
+// user's file) still meets every other start for that folder in the runtime folder,
+// whichever of them came first. The socket goes to the first of the two places where it
+// can listen, and a later start asks at both.
+//
+// The socket only carries the request to come to the front. It is plain POSIX rather
+// than QLocalServer so that the program does not load Qt Network and the libraries
+// behind it at every start.
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
@@ -22,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -43,6 +52,11 @@ std::string Reason(const char* what, const fs::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
+void Append(std::string& reasons, const std::string& reason) {
+    if (!reasons.empty()) reasons += "; ";
+    reasons += reason;
+}
+
 // FNV-1a: a stable name for a folder, the same in every build of the program.
 uint64_t Hash(const std::string& text) {
     uint64_t hash = 0xCBF29CE484222325ULL;
@@ -50,18 +64,39 @@ uint64_t Hash(const std::string& text) {
     return hash;
 }
 
-// The socket beside the lock, or, when that path is too long for a socket address, a
-// name of its own for the folder in the user's runtime folder.
-fs::path SocketPath(const fs::path& folder) {
-    const fs::path beside = folder / kSocketName;
-    if (beside.native().size() < sizeof(sockaddr_un::sun_path)) return beside;
+// The user's runtime folder when it can hold files that no one else can tamper with:
+// an absolute path to a folder of this user's that no one else may enter. nullopt
+// otherwise, with why.
+std::optional<fs::path> RuntimeFolder(std::string& why) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const fs::path base =
-        runtime && runtime[0] == '/' ? fs::path(runtime) : fs::temp_directory_path();
-    char name[48];
-    std::snprintf(name, sizeof name, "Sorvane-%u-%016llx.socket", static_cast<unsigned>(getuid()),
-                  static_cast<unsigned long long>(Hash(folder.native())));
-    return base / name;
+    if (!runtime || runtime[0] != '/') {
+        why = "no runtime folder: XDG_RUNTIME_DIR is not an absolute path";
+        return std::nullopt;
+    }
+    struct stat info;
+    if (::stat(runtime, &info) != 0) {
+        why = Reason("no runtime folder:", runtime, errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0700) {
+        why = std::string("the runtime folder is not a folder of this user's alone (0700): ") +
+              runtime;
+        return std::nullopt;
+    }
+    return fs::path(runtime);
+}
+
+// The folder's file with extension among the other folders' in the runtime folder. Named
+// from the folder's real path, so that every spelling of it (through a link, with "..")
+// gives the same name.
+fs::path InRuntime(const fs::path& runtime, const fs::path& folder, const char* extension) {
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(folder, error);
+    if (error) real = folder.lexically_normal();
+    char name[64];
+    std::snprintf(name, sizeof name, "Sorvane-%u-%016llx%s", static_cast<unsigned>(::geteuid()),
+                  static_cast<unsigned long long>(Hash(real.native())), extension);
+    return runtime / name;
 }
 
 bool Address(const fs::path& path, sockaddr_un& address) {
@@ -71,6 +106,31 @@ bool Address(const fs::path& path, sockaddr_un& address) {
     if (text.size() >= sizeof address.sun_path) return false;
     text.copy(address.sun_path, text.size());
     return true;
+}
+
+// The lock file at path, created when missing. Only a regular file of this user's
+// serves: a link is not followed (a dangling one would create its target elsewhere), a
+// FIFO or a device is neither opened to be looked at nor waited on, and another user's
+// file could be held by that user at will. -1 when it cannot serve, with why.
+int OpenLockFile(const fs::path& path, std::string& why) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        why = "not a regular file: " + path.string();
+        return -1;
+    }
+    // Checked again on the open file: the path may have changed in between.
+    const int fd = ::open(path.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = Reason("cannot open", path, errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        why = "not a regular file of this user's: " + path.string();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 int Milliseconds(Clock::time_point deadline) {
@@ -117,25 +177,29 @@ class PosixSingleInstance : public SingleInstance {
             ::close(listenFd_);
             ::unlink(socketPath_.c_str());
         }
-        // Closing the lock file releases the lock; the file stays for the next start.
-        if (lockFd_ >= 0) ::close(lockFd_);
+        // Closing a lock file releases its lock; the file stays for the next start.
+        for (const Lock& lock : locks_) ::close(lock.fd);
     }
 
     Start Claim(const fs::path& folder, BringToFront bringToFront,
                 std::chrono::milliseconds limit) override {
         const Clock::time_point deadline = Clock::now() + limit;
-        if (!OpenLock(folder / kLockName)) return Start::Unguarded;
-        socketPath_ = SocketPath(folder);
+        std::string unusable = OpenPlaces(folder);
         while (true) {
-            if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-                Listen(std::move(bringToFront));
-                return Start::First;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                problem_ = Reason("cannot lock", folder / kLockName, errno);
+            if (locks_.empty()) {
+                problem_ = unusable;
                 return Start::Unguarded;
             }
-            switch (AskToFront(socketPath_, deadline)) {
+            switch (LockAll(unusable)) {
+                case Locked::All:
+                    Listen(std::move(bringToFront));
+                    return Start::First;
+                case Locked::Dropped:
+                    continue;
+                case Locked::Busy:
+                    break;
+            }
+            switch (AskEverySocket(deadline)) {
                 case Asked::Shown:
                     return Start::HandedOver;
                 case Asked::NoAnswer:
@@ -151,22 +215,64 @@ class PosixSingleInstance : public SingleInstance {
     std::string Problem() const override { return problem_; }
 
   private:
-    // Opened without blocking and checked to be a plain file: a FIFO or a device at the
-    // path must neither hang the start nor be taken for the lock.
-    bool OpenLock(const fs::path& path) {
-        lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-        if (lockFd_ < 0) {
-            problem_ = Reason("cannot open", path, errno);
-            return false;
+    struct Lock {
+        int fd;
+        fs::path path;
+    };
+    enum class Locked { All, Busy, Dropped };
+
+    // Opens the lock files and lists the socket's places, the folder's first in each;
+    // returns why a place has no lock.
+    std::string OpenPlaces(const fs::path& folder) {
+        std::string unusable, why;
+        std::vector<fs::path> lockPaths{folder / kLockName};
+        const fs::path beside = folder / kSocketName;
+        sockaddr_un address;
+        if (Address(beside, address)) socketPaths_.push_back(beside);
+        if (const std::optional<fs::path> runtime = RuntimeFolder(why)) {
+            lockPaths.push_back(InRuntime(*runtime, folder, ".lock"));
+            const fs::path socket = InRuntime(*runtime, folder, ".socket");
+            if (Address(socket, address)) socketPaths_.push_back(socket);
+        } else {
+            Append(unusable, why);
         }
-        struct stat info;
-        if (::fstat(lockFd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-            problem_ = "not a regular file: " + path.string();
-            ::close(lockFd_);
-            lockFd_ = -1;
-            return false;
+        for (const fs::path& path : lockPaths) {
+            const int fd = OpenLockFile(path, why);
+            if (fd >= 0) {
+                locks_.push_back({fd, path});
+            } else {
+                Append(unusable, why);
+            }
         }
-        return true;
+        return unusable;
+    }
+
+    // Takes every lock, in the same order in every start. One that another start holds
+    // gives back those taken so far: two starts that could each open only some of the
+    // files must not each keep a part. A lock the system refuses outright is dropped,
+    // with its reason added to unusable.
+    Locked LockAll(std::string& unusable) {
+        for (size_t i = 0; i < locks_.size(); ++i) {
+            if (::flock(locks_[i].fd, LOCK_EX | LOCK_NB) == 0) continue;
+            const int error = errno;
+            for (size_t j = 0; j < i; ++j) ::flock(locks_[j].fd, LOCK_UN);
+            if (error == EWOULDBLOCK || error == EINTR) return Locked::Busy;
+            Append(unusable, Reason("cannot lock", locks_[i].path, error));
+            ::close(locks_[i].fd);
+            locks_.erase(locks_.begin() + static_cast<std::ptrdiff_t>(i));
+            return Locked::Dropped;
+        }
+        return Locked::All;
+    }
+
+    // The holder listens at one of the places; a socket left at another by an earlier
+    // holder has no one behind it and counts as Gone.
+    Asked AskEverySocket(Clock::time_point deadline) const {
+        for (const fs::path& path : socketPaths_) {
+            const Asked asked = AskToFront(path, deadline);
+            if (asked != Asked::Gone) return asked;
+        }
+        return Asked::Gone;
     }
 
     Start NoAnswer(std::chrono::milliseconds limit) {
@@ -175,23 +281,28 @@ class PosixSingleInstance : public SingleInstance {
         return Start::NoAnswer;
     }
 
-    // Holding the lock, this process owns the socket path: whatever is there was left by
-    // an instance that ended without removing it.
+    // Holding the locks, this process owns the socket paths: whatever is there was left
+    // by an instance that ended without removing it.
     void Listen(BringToFront bringToFront) {
         bringToFront_ = std::move(bringToFront);
-        sockaddr_un address;
-        if (!Address(socketPath_, address)) {
-            problem_ = "socket path too long: " + socketPath_.string();
-            return;
+        std::string failures;
+        for (const fs::path& path : socketPaths_) {
+            sockaddr_un address;
+            Address(path, address);
+            ::unlink(path.c_str());
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd >= 0 &&
+                ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(fd, 8) == 0) {
+                listenFd_ = fd;
+                socketPath_ = path;
+                break;
+            }
+            Append(failures, Reason("cannot listen at", path, errno));
+            if (fd >= 0) ::close(fd);
         }
-        ::unlink(socketPath_.c_str());
-        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (listenFd_ < 0 ||
-            ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 8) != 0) {
-            problem_ = Reason("cannot listen at", socketPath_, errno);
-            if (listenFd_ >= 0) ::close(listenFd_);
-            listenFd_ = -1;
+        if (listenFd_ < 0) {
+            problem_ = failures.empty() ? "no place for the socket" : failures;
             return;
         }
         notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
@@ -212,7 +323,8 @@ class PosixSingleInstance : public SingleInstance {
         }
     }
 
-    int lockFd_ = -1;
+    std::vector<Lock> locks_;
+    std::vector<fs::path> socketPaths_;
     int listenFd_ = -1;
     fs::path socketPath_;
     BringToFront bringToFront_;

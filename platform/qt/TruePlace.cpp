@@ -5,18 +5,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
-#include <cstdlib>
-#include <memory>
+
+#include "platform/qt/XcbReply.h"
 
 namespace platform {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 // Tells the window where it lies, as a window manager does after moving it: a
 // ConfigureNotify from the server's own view of it. When the server cannot say (the
@@ -27,9 +21,9 @@ void TellPlace(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_get_geometry_cookie_t size = xcb_get_geometry(connection, window);
     const xcb_translate_coordinates_cookie_t place =
         xcb_translate_coordinates(connection, window, root, 0, 0);
-    const Reply<xcb_get_geometry_reply_t> geometry(
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, size, nullptr));
-    const Reply<xcb_translate_coordinates_reply_t> origin(
+    const XcbReply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(connection, place, nullptr));
     if (!geometry || !origin) return;
 

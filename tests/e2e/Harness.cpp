@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -171,10 +172,23 @@ void XServer::Stop() {
     pid_ = -1;
 }
 
-WindowManager::WindowManager(const XServer& x, std::chrono::milliseconds timeout) {
+WindowManager::WindowManager(const XServer& x, std::chrono::milliseconds timeout,
+                             EdgeResistance edges) {
     Env env = x.ClientEnv();
     env["HOME"] = home_.path().string();
     env["XDG_CONFIG_HOME"] = (home_.path() / "config").string();
+    if (edges == EdgeResistance::None) {
+        // The system's settings with both resistances at 0, in the manager's own folder.
+        std::ifstream system("/etc/xdg/openbox/rc.xml");
+        std::stringstream text;
+        text << system.rdbuf();
+        const std::string settings = std::regex_replace(
+            text.str(), std::regex("<(strength|screen_edge_strength)>[0-9]+<"), "<$1>0<");
+        if (!system || settings == text.str())
+            ADD_FAILURE() << "no edge resistance to turn off in /etc/xdg/openbox/rc.xml";
+        fs::create_directories(home_.path() / "config" / "openbox");
+        std::ofstream(home_.path() / "config" / "openbox" / "rc.xml") << settings;
+    }
     const int quiet = open("/dev/null", O_WRONLY);
     pid_ = Spawn({"openbox", "--sm-disable"}, env, -1, quiet);
     close(quiet);

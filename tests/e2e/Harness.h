@@ -120,11 +120,17 @@ class XServer {
     std::string display_;
 };
 
+// How a window manager's screen edges hold a window dragged against them: a little
+// (Openbox's own setting), or not at all, so the window goes past them as far as the
+// pointer takes it.
+enum class EdgeResistance { Default, None };
+
 // A window manager (Openbox) on the server while it lives; fails the test when it has
 // not taken charge of the screen within timeout.
 class WindowManager {
   public:
-    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s);
+    explicit WindowManager(const XServer& x, std::chrono::milliseconds timeout = 10s,
+                           EdgeResistance edges = EdgeResistance::Default);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -181,10 +187,9 @@ void Key(const XServer& x, const std::string& keys);
 // exists, so a program can be started with them held.
 void KeyDown(const XServer& x, const std::string& keys);
 void KeyUp(const XServer& x, const std::string& keys);
-// Holds modifier keys down while it lives. The program reads the keyboard's state when
-// it handles a key, not the state recorded with the key, so a chord like "alt+Return"
-// whose Alt is already up by the time a busy program gets to the Return would not count;
-// keep the modifiers held until the outcome has been seen.
+// Holds modifier keys down while it lives: every key pressed meanwhile carries them, as
+// a chord like "alt+Return" does. The program judges a key by the modifiers recorded
+// with it, so they may be let go before a busy program gets to the key.
 class HeldKeys {
   public:
     HeldKeys(const XServer& x, std::string keys) : x_(x), keys_(std::move(keys)) {

@@ -1,11 +1,13 @@
 // One strip per user on a real X server: a second start hands over to the running strip
 // and ends, the first keeps its text to the end, and neither a killed instance nor a
-// hung one makes a start lose or overwrite text.
+// hung one nor a lock file that cannot be used makes a start lose or overwrite text.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
@@ -95,6 +97,72 @@ TEST(Instance, AStartBesideAHungStripOpensNoStripOfItsOwn) {
     ::kill(first.Pid(), SIGCONT);
     EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile(first)), "kept while stopped");
+}
+
+// The user's folders with the autosave folder made beforehand, a folder in place of
+// its lock file.
+e2e::Env WithLockFolder(const e2e::TempDir& dir) {
+    const e2e::fs::path cache = dir.path() / "cache";
+    e2e::fs::create_directories(cache / "com.velmora.sorvane" / "Instance.lock");
+    return {{"XDG_CACHE_HOME", cache.string()}};
+}
+
+TEST(Instance, ALockFileThatCannotBeUsedStillKeepsToOneStrip) {
+    e2e::XServer x;
+    e2e::TempDir dir;
+    e2e::Program first(x, WithLockFolder(dir));
+    const std::string window = e2e::FindWindow(x, first.Pid());
+    ASSERT_FALSE(window.empty()) << first.Stderr();
+    e2e::Focus(x, window);
+    e2e::Type(x, "the only strip");
+
+    e2e::Env user = first.SameUser();
+    user["XDG_CACHE_HOME"] = (dir.path() / "cache").string();
+    e2e::Program second(x, user);
+    EXPECT_EQ(second.WaitForExit(10s), 0) << "a second strip opened: " << second.Stderr();
+    e2e::ScreenshotScreen(x, "instance-lock-folder-one-strip");
+
+    ASSERT_TRUE(first.Running());
+    EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
+    EXPECT_EQ(ReadTextIfExists(dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt"),
+              "the only strip");
+}
+
+// A visible window of program's other than window; empty when there is none.
+std::string OtherWindow(const e2e::XServer& x, const e2e::Program& program,
+                        const std::string& window) {
+    std::istringstream found(
+        e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())},
+                 x.ClientEnv(), 5s)
+            .output);
+    for (std::string line; std::getline(found, line);) {
+        if (!line.empty() && line != window) return line;
+    }
+    return {};
+}
+
+TEST(Instance, WhereNoLockCanBeTakenTheUserIsToldAndTheStripOpens) {
+    e2e::XServer x;
+    e2e::TempDir dir;
+    e2e::Env env = WithLockFolder(dir);
+    env["XDG_RUNTIME_DIR"] = "not/an/absolute/path";
+    e2e::Program program(x, env);
+    // The message comes first, in a box of its own; the strip opens once it is read.
+    const std::string box = e2e::FindWindow(x, program.Pid());
+    ASSERT_FALSE(box.empty()) << program.Stderr();
+    e2e::Screenshot(x, box, "instance-unguarded-message");
+    EXPECT_EQ(e2e::FindWindowNamed(x, "Sorvane"), box) << "not the message box";
+    e2e::Focus(x, box);
+    e2e::Key(x, "Return");
+
+    std::string window;
+    ASSERT_TRUE(e2e::WaitFor(15s, [&] { return !(window = OtherWindow(x, program, box)).empty(); }))
+        << "no strip after the message: " << program.Stderr();
+    e2e::Focus(x, window);
+    e2e::Type(x, "still typed");
+    EXPECT_EQ(Close(x, program, window), 0) << program.Stderr();
+    EXPECT_EQ(ReadTextIfExists(dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt"),
+              "still typed");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Moving and resizing the strip with the mouse on a real X server, without a window
 // manager (the window follows the pointer itself) and with one (which moves and
 // resizes it): the rectangle it is left with is kept at closing and comes back at the
-// next start. A strip that is never moved keeps the place it opened at.
+// next start. A strip that is never moved keeps the place it opened at. A strip at the
+// top of the screen keeps its band on the screen, and shows what is typed into it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -110,6 +113,102 @@ TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
     EXPECT_TRUE(sorvane.Running()) << "the drag from the picture closed the strip";
     CloseFromThePicture(x, window, sorvane, 3, 6);
 }
+
+// The strip at the top of the screen: stored there, dragged there, or its top edge
+// dragged up past the screen's top, the whole window (its band too) stays on the
+// screen, so the line typed into it shows; what is kept is the content's rectangle.
+class StripAtTheTop : public ::testing::TestWithParam<bool> {};
+
+// A word typed into the strip shows on the screen, in the text area's first line (in
+// the band's rows at the window's top), wider than the caret alone.
+void ExpectTypedWordShows(const e2e::XServer& x, const std::string& window,
+                          const std::string& screenshot) {
+    e2e::Focus(x, window);
+    e2e::Type(x, "topline");
+    const e2e::Geometry strip = e2e::WindowGeometry(x, window);
+    // The text area starts 28 to the right of the window's left edge; of the first
+    // line, only what lies on the screen (from its row 0) can show.
+    const int top = std::max(0, strip.top);
+    ASSERT_GT(strip.top + kBand, top) << "the first line lies above the screen";
+    const e2e::Geometry firstLine{strip.left + 28, top, strip.width - 28, strip.top + kBand - top};
+    std::optional<e2e::Geometry> text;
+    e2e::WaitFor(5s, [&] {
+        text = e2e::PixelBox(e2e::ScreenshotScreen(x, screenshot), firstLine, e2e::kDarkPixel);
+        return text && text->width > 30;
+    });
+    ASSERT_TRUE(text.has_value()) << "nothing typed shows at the top of the screen";
+    EXPECT_GT(text->width, 30) << "only the caret shows";
+}
+
+TEST_P(StripAtTheTop, ShowsTheTypedLineAndKeepsTheContentsRectangle) {
+    e2e::XServer x;
+    // One that lets the window go past the screen's top as far as the pointer takes
+    // it (Openbox's own setting would hold a top edge 4 past it at the screen's top).
+    std::optional<e2e::WindowManager> wm;
+    if (GetParam()) wm.emplace(x, 10s, e2e::EdgeResistance::None);
+    const std::string suffix = GetParam() ? "-wm" : "";
+    struct Case {
+        const char* what;
+        const char* screenshot;
+        const char* stored;
+        std::function<void(const std::string& window)> gesture;
+        e2e::Geometry shown;  // the window, band included
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"stored at the top",
+         "strip-at-top-stored",
+         "[100, 0, 600, 38]",
+         nullptr,
+         {100, 0, 600, 38 + kBand},
+         "[100, 30, 600, 38]"},
+        // The pointer goes no higher than the screen's top row: pressed 40 below the
+        // window's top, it takes that 40 above the screen.
+        {"dragged to the top",
+         "strip-at-top-moved",
+         "[100, 300, 600, 38]",
+         [&](const std::string& window) { e2e::Drag(x, window, 6, kBand + 10, 0, -310); },
+         {100, 0, 600, 38 + kBand},
+         "[100, 30, 600, 38]"},
+        // Pressed on the edge's last row, 4 below the top.
+        {"top edge dragged up past the top",
+         "strip-at-top-resized",
+         "[100, 200, 600, 38]",
+         [&](const std::string& window) { e2e::Drag(x, window, 300, 4, 0, -174); },
+         {100, 0, 600, 238},
+         "[100, 30, 600, 208]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TempDir dir;
+        const e2e::fs::path config = dir.path() / "config";
+        const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
+        WriteText(prefs, std::string(R"({"WindowLTWH":)") + c.stored + "}");
+        e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
+        const std::string window = e2e::FindWindow(x, sorvane.Pid());
+        ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+        if (c.gesture) {
+            const Json ltwh = Json::parse(c.stored);
+            const e2e::Geometry stored{ltwh[0].get<int>(), ltwh[1].get<int>() - kBand,
+                                       ltwh[2].get<int>(), ltwh[3].get<int>() + kBand};
+            ASSERT_EQ(SettledGeometry(x, window, stored), stored);
+            c.gesture(window);
+        }
+        EXPECT_EQ(SettledGeometry(x, window, c.shown), c.shown);
+        ExpectTypedWordShows(x, window, c.screenshot + suffix);
+
+        e2e::Key(x, "ctrl+w");
+        const std::optional<int> status = sorvane.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running after ctrl+w";
+        EXPECT_EQ(*status, 0) << sorvane.Stderr();
+        EXPECT_EQ(Json::parse(ReadText(prefs))["WindowLTWH"], Json::parse(c.kept));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, StripAtTheTop, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "WindowManager" : "NoWindowManager");
+                         });
 
 // The strip opens where it was left and, closed from the keyboard without the pointer
 // ever passing over it, keeps that place: nothing but the window system has told the

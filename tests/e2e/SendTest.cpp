@@ -245,6 +245,48 @@ TEST(Send, AHostThatDoesNotAnswerFreesTheStripAtTheTimeLimit) {
     EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), state);
 }
 
+// The send key pressed again while the strip waits for a host that does not answer
+// is handled only after the wait, with Alt let go long before: it is still the send
+// key, and does nothing while the first request is under way. The text stays as typed.
+TEST(Send, ASendKeyPressedWhileTheStripWaitsLeavesTheTextAsTyped) {
+    e2e::XServer x;
+    Road road(x);
+    Json state = HostState();
+    state["answerDelay"] = 120;
+    WriteText(road.HostFile(), state.dump());
+    road.Start();
+    ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
+    e2e::Focus(x, road.window());
+    e2e::Type(x, "abc");
+    {
+        e2e::HeldKeys alt(x, "alt");
+        e2e::Key(x, "Return");
+        // The strip waits from the moment it has started the tool that asks the host
+        // for its document.
+        ASSERT_TRUE(e2e::WaitFor(15s, [&] {
+            return !e2e::ChildrenOf(road.program().Pid()).empty();
+        })) << "the send key started no request";
+        e2e::Key(x, "Return");
+    }
+    const bool shown = e2e::WaitFor(
+        40s,
+        [&] {
+            const e2e::fs::path screen = e2e::ScreenshotScreen(x, "send-key-while-waiting");
+            return e2e::CountRedPixels(screen, 0, 600, 1280, 200) > 200;
+        },
+        500ms);
+    ASSERT_TRUE(shown) << "no message within 40 s";
+    ASSERT_TRUE(road.program().Running());
+
+    // The close comes after the second key: by then that key has been handled.
+    e2e::ClickPicture(x, road.window());
+    const std::optional<int> status = road.program().WaitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << "still running after the close";
+    EXPECT_EQ(*status, 0) << road.program().Stderr();
+    EXPECT_EQ(ReadTextIfExists(road.AutoSaveFile()), "abc");
+    EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), state);
+}
+
 TEST(Send, OptionAndCommandHeldAtStartResetThePreferences) {
     e2e::XServer x;
     Road road(x);

@@ -25,11 +25,10 @@ class StripText : public ::testing::TestWithParam<int> {
         return dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
     }
 
-    void Start(int fontSize) {
+    void Start(const std::string& fontSize) {
         WriteText(PrefsFile(), R"({"WindowLTWH": [)" + std::to_string(kLeft) + ", " +
                                    std::to_string(kTop) + ", " + std::to_string(kWidth) + ", " +
-                                   std::to_string(kHeight) + R"(], "FontSize": )" +
-                                   std::to_string(fontSize) + "}");
+                                   std::to_string(kHeight) + R"(], "FontSize": )" + fontSize + "}");
         WriteText(AutoSaveFile(), "saved line one\nsaved line two");
         program = std::make_unique<e2e::Program>(
             x, e2e::Env{{"XDG_CONFIG_HOME", (dir.path() / "config").string()},
@@ -52,7 +51,7 @@ class StripText : public ::testing::TestWithParam<int> {
 
 TEST_P(StripText, EveryEditLeavesTextInSightInTheBandAndContent) {
     const int size = GetParam();
-    Start(size);
+    Start(std::to_string(size));
     ASSERT_FALSE(window.empty()) << program->Stderr();
 
     // The frame is the stored content rectangle with the band above it.
@@ -101,6 +100,30 @@ TEST_P(StripText, EveryEditLeavesTextInSightInTheBandAndContent) {
     const Json prefs = Json::parse(*ReadTextIfExists(PrefsFile()));
     EXPECT_EQ(prefs["WindowLTWH"], Json::array({kLeft, kTop, kWidth, kHeight}));
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "retyped");
+}
+
+// A stored size far too large for the strip: the typed text shows all the same, at a
+// size larger than the menu's largest (24 fits the strip with room to spare) and no
+// larger than the text view (67 high), and that size is what closing stores.
+TEST_F(StripText, TextShowsWhenTheStoredSizeIsTooLargeForALine) {
+    Start("1e300");
+    ASSERT_FALSE(window.empty()) << program->Stderr();
+    e2e::Focus(x, window);
+    e2e::Type(x, "abc def");
+    // At 24 points the word's ink is about 150 pixels; at a larger size more.
+    const bool shown = e2e::WaitFor(
+        10s, [&] { return TextPixels("strip-text-huge-size") > 150; }, 100ms);
+    EXPECT_TRUE(shown) << "the typed text does not show";
+
+    e2e::Click(x, window, 17, kBand + 12);
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+    EXPECT_EQ(*status, 0) << program->Stderr();
+    const Json prefs = Json::parse(*ReadTextIfExists(PrefsFile()));
+    ASSERT_TRUE(prefs["FontSize"].is_number_integer()) << prefs.dump();
+    EXPECT_GT(prefs["FontSize"].get<int64_t>(), 24);
+    EXPECT_LE(prefs["FontSize"].get<int64_t>(), 67);
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "abc def");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StripText, ::testing::Values(16, 24),

@@ -139,12 +139,14 @@ class FakeWindow : public platform::DesktopWindow {
     int64_t MinimumHeight() const override { return minimumHeight; }
     bool Resizeable() const override { return resizeable; }
     platform::NativeWindow* Handle() override { return hasHandle ? &native : nullptr; }
+    int64_t FrameAboveTop() const override { return frameAbove; }
 
     platform::Rect bounds;
     int64_t minimumWidth = 0;
     int64_t minimumHeight = 0;
     bool resizeable = true;
     bool hasHandle = true;
+    int64_t frameAbove = 0;  // a title bar or band above the bounds
     Log log;
     std::vector<platform::Rect> assignedBounds;
     FakeNativeWindow native{log};

@@ -1,6 +1,7 @@
 #pragma once
-// Points the XDG folders (and the application's executable, which names the
-// preferences) at a fresh temporary folder while it lives, and removes it after.
+// Points the XDG folders, the runtime folder among them (and the application's
+// executable, which names the preferences), at a fresh temporary folder while it lives,
+// and removes it after.
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,6 +26,10 @@ class TempXdgFolders {
         Point("XDG_CONFIG_HOME", config = root / "config");
         Point("XDG_CACHE_HOME", cache = root / "cache");
         Point("XDG_DATA_HOME", data = root / "data");
+        // As a session makes it: the user's alone.
+        std::filesystem::create_directory(runtime = root / "runtime");
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        Point("XDG_RUNTIME_DIR", runtime);
         previousExecutable_ = platform::SpecialFolder::ExecutableFile();
         platform::SpecialFolder::SetExecutableFileForTesting(root / (appName + ".app") /
                                                              "Contents" / "MacOS" / appName);
@@ -45,7 +50,7 @@ class TempXdgFolders {
     TempXdgFolders(const TempXdgFolders&) = delete;
     TempXdgFolders& operator=(const TempXdgFolders&) = delete;
 
-    std::filesystem::path root, config, cache, data;
+    std::filesystem::path root, config, cache, data, runtime;
 
   private:
     void Point(const char* name, const std::filesystem::path& path) {

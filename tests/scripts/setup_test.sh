@@ -96,6 +96,8 @@ run "root"
 [ "$status" -eq 0 ] || fail "exit status $status: $out"
 expect_in "apt-get update (as root)" "$log"
 expect_in "Setting up fake-package" "$out"
+# The Medium weights that two of the strip's fonts show in.
+expect_in " fonts-noto-cjk-extra " "$log"
 
 FAKE_UID=1000 FAKE_SUDO=absent FAKE_INSTALLED=1
 run "nothing missing"

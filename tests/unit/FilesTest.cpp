@@ -60,7 +60,7 @@ ChildEnd RunInChild(const std::function<int()>& body, const std::function<void()
 
 // The temporary files of writes of file lying in folder.
 std::vector<fs::path> Temporaries(const fs::path& folder, const fs::path& file) {
-    const std::string prefix = "." + file.filename().string() + ".tmp-";
+    const std::string prefix = "." + file.filename().string() + ".sorvane-tmp-";
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
@@ -264,6 +264,69 @@ TEST_F(FilesTest, TheNextStartRemovesWhatAKilledWriteLeftButNotAWriteInProgress)
                   std::chrono::minutes(1))
             << "the recent partial copy should be the one kept";
         EXPECT_NE(ReadText(c.file), std::string(4096, 'x'));
+    }
+}
+
+TEST_F(FilesTest, TheStartUpCleanupRemovesOnlyTheProgramsOwnTemporaries) {
+    // The autosave and the preferences are links to the user's own files in a folder of
+    // theirs, where other files lie that the program did not make.
+    const fs::path documents = xdg.root / "Documents";
+    fs::create_directories(documents);
+    struct Linked {
+        const char* what;
+        fs::path link;
+        const char* target;
+        std::function<void()> start;
+    };
+    const std::vector<Linked> linked = {
+        {"autosave", xdg.cache / AutoSave::kFolderName / AutoSave::kFileName, "notes.txt",
+         [] { AutoSave::RemoveStaleCopies(); }},
+        {"preferences", xdg.config / "Sorvane" / "Sorvane.pref", "settings.json",
+         [] { Preferences::PrefsClass("Sorvane").Load(); }},
+    };
+    struct Name {
+        std::string name;  // the target's name stands for @
+        bool removed;
+    };
+    const std::vector<Name> names = {
+        {".@.sorvane-tmp-0123456789abcdef", true},
+        {".@.sorvane-tmp-fedcba9876543210", true},
+        // The user's own files, the shape older writes used among them.
+        {".@.tmp-backup", false},
+        {".@.tmp-keep", false},
+        {".@.tmp-0123456789abcdef", false},
+        // Near misses of the program's own shape.
+        {".@.sorvane-tmp-", false},
+        {".@.sorvane-tmp-0123456789abcde", false},
+        {".@.sorvane-tmp-0123456789abcdef0", false},
+        {".@.sorvane-tmp-0123456789ABCDEF", false},
+        {".@.sorvane-tmp-0123456789abcdeg", false},
+        {".@.sorvane-tmp-0123456789abcdef.bak", false},
+        {"@.sorvane-tmp-0123456789abcdef", false},
+        {".@.old.sorvane-tmp-0123456789abcdef", false},
+        {"..@.sorvane-tmp-0123456789abcdef", false},
+    };
+    for (const Linked& l : linked) {
+        SCOPED_TRACE(l.what);
+        fs::create_directories(l.link.parent_path());
+        WriteText(documents / l.target, "the user's text");
+        fs::create_symlink(documents / l.target, l.link);
+        std::vector<std::pair<fs::path, bool>> made;
+        for (const Name& n : names) {
+            std::string name = n.name;
+            name.replace(name.find('@'), 1, l.target);
+            const fs::path path = documents / name;
+            WriteText(path, "kept by the user");
+            MakeOlder(path, 10 * 60);
+            made.emplace_back(path, n.removed);
+        }
+
+        l.start();
+
+        for (const auto& [path, removed] : made) {
+            EXPECT_NE(fs::exists(path), removed) << path.filename();
+        }
+        EXPECT_EQ(ReadText(documents / l.target), "the user's text");
     }
 }
 

@@ -71,6 +71,43 @@ TEST(WindowExAdjustWindow, ClampsIntoUsableArea) {
     }
 }
 
+// A window whose frame reaches 30 points above its bounds (a title bar, or the band
+// where the strip draws its first line): the whole frame stays on the usable area, so
+// the bounds' top limit is 55 and their usable height 845; the other edges are as
+// without a frame above.
+TEST(WindowExAdjustWindow, KeepsTheFrameAboveTheBoundsOnTheScreen) {
+    const std::vector<ClampCase> cases = {
+        {"frame top on the usable top", {100, 55, 600, 38}, {}},
+        {"bounds' top on the usable top: the frame above is moved in",
+         {100, 25, 600, 38},
+         {{100, 55, 600, 38}}},
+        {"fractional, just above", {100, 54.9, 600, 38}, {{100, 55, 600, 38}}},
+        {"above and left", {-100.7, 10.2, 600, 38}, {{-100, 55, 600, 38}, {2, 55, 600, 38}}},
+        {"on the bottom edge", {840, 862, 600, 38}, {}},
+        {"past right and bottom", {1000, 880, 600, 38}, {{840, 880, 600, 38}, {840, 862, 600, 38}}},
+        {"above and taller than the area", {300, -500, 600, 2000}, {{300, 55, 600, 845}}},
+        {"below and taller than the area", {300, 800, 600, 2000}, {{300, 55, 600, 845}}},
+        {"moved up past the top by the bottom rule", {300, 100, 600, 850}, {{300, 55, 600, 845}}},
+    };
+    for (const auto& c : cases) {
+        FakeScreens screens;
+        FakeWindow window(c.start);
+        window.frameAbove = 30;
+        window.native.onScreen = screens.Add(kMain);
+        WindowEx::AdjustWindow(window);
+        EXPECT_EQ(Texts(window.assignedBounds), Texts(c.assigned)) << c.what;
+    }
+
+    // A screen whose usable area starts at 0: a strip stored with its content at the
+    // very top opens with its band on the screen.
+    FakeScreens screens;
+    FakeWindow strip({100, 0, 600, 38});
+    strip.frameAbove = 30;
+    strip.native.onScreen = screens.Add(Screen{0, 0, 1280, 800});
+    WindowEx::AdjustWindow(strip);
+    EXPECT_EQ(Texts(strip.assignedBounds), Texts({{100, 30, 600, 38}}));
+}
+
 TEST(WindowExAdjustWindow, UsesTheScreenHoldingTheWindowByIdentity) {
     FakeScreens screens;
     // Two native screens with the same frame: only identity tells them apart.

@@ -38,7 +38,7 @@ TEST(App, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
     window.TextArea1()->SetText("typed text");
     int failures = 0;
     window.Canvas1()->MouseDown = [&](platform::DesktopCanvas&, int, int) -> bool {
-        ++failures;
+        if (++failures > 2) throw 42;  // not a std::exception: no text of its own
         throw std::runtime_error("picture handler failed");
     };
     QTest::mouseClick(window.Canvas1(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -47,13 +47,18 @@ TEST(App, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(failures, 2);
     EXPECT_TRUE(boxes.shown.empty()) << "shown from inside the failed handler";
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == size_t(1); }));
-    EXPECT_NE(boxes.shown[0].find("picture handler failed"), std::string::npos);
+    EXPECT_EQ(boxes.shown[0],
+              "予期しないエラーが発生しました。テキストは変更されていません。\n"
+              "picture handler failed");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.TextArea1()->Text(), "typed text");
 
     // The boundary stays armed after a report.
     QTest::mouseClick(window.Canvas1(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == size_t(2); }));
+    EXPECT_EQ(boxes.shown[1],
+              "予期しないエラーが発生しました。テキストは変更されていません。\n"
+              "原因のわからないエラーです。");
 }
 
 TEST(App, RunOpensTheStripAndEndsWhenItCloses) {
@@ -133,9 +138,11 @@ TEST(App, AboutShowsNameVersionAndCopyright) {
         if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->windowTitle().toStdString(),
+              (QCoreApplication::applicationName() + QStringLiteral(" について")).toStdString());
     const QString text = box->text();
     EXPECT_TRUE(text.contains(QCoreApplication::applicationName())) << text.toStdString();
-    EXPECT_TRUE(text.contains("1.2.0"));
+    EXPECT_TRUE(text.contains(QStringLiteral("バージョン 1.2.0"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(App::Copyright)));
     // Asking again shows the same panel, not a second one.
     TheApp().ShowAbout();

@@ -143,6 +143,7 @@ TEST_F(MenuWindow, FindShowsAFindFieldThatSearchesTheText) {
     QLineEdit* field = platform::qt::FindField(*area);
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("検索"));
     QTest::keyClicks(field, "beta");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(area->textCursor().selectedText(), "beta");

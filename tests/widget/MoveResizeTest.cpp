@@ -1,6 +1,7 @@
 // Moving and resizing the strip with the mouse, on the offscreen platform (no window
 // manager, so the window follows the pointer itself): where a press acts, the cursor
-// over the edges, the minimum size, and a click on the picture against a drag from it.
+// over the edges, the minimum size, the usable area the whole window keeps inside, and
+// a click on the picture against a drag from it.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -27,7 +28,8 @@ class MoveResizeTest : public ::testing::Test {
         window = std::make_unique<Window1>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->setGeometry(100, 200, 600, window->height());
+        // The same place and size for every case, whatever the last one left stored.
+        window->setGeometry(100, 200, 600, window->TitleBarBand() + 38);
         QCoreApplication::processEvents();
     }
 
@@ -109,34 +111,104 @@ TEST_F(MoveResizeTest, EdgesResizeTheBackgroundAndThePictureMoveTheTextTypes) {
     EXPECT_EQ(window->Mouse().ZoneAt(At(midX, 0)), (MouseZone{kNone, false}));
 }
 
-TEST(ResizedGeometry, DraggedEdgesFollowWithinTheSizeLimitsAndTheOthersStay) {
+// A screen of 1280 x 800 with its usable area from the top: what a window keeps to.
+const QRect kArea = platform::KeptArea(QRect(0, 0, 1280, 800));
+// An area that holds the window in nowhere.
+const QRect kAnywhere(-100000, -100000, 200000, 200000);
+
+TEST(ResizedGeometry, DraggedEdgesFollowWithinTheSizeLimitsAndTheAreaAndTheOthersStay) {
     struct Case {
         const char* what;
         Qt::Edges edges;
         QPoint moved;
+        QRect area;
         QRect expected;
     };
     const QRect start(100, 200, 600, 38);
     const QSize minimum(200, 38);
     const QSize maximum(32000, 32000);
     const Case cases[] = {
-        {"right wider", Qt::RightEdge, {50, 9}, {100, 200, 650, 38}},
-        {"right narrower, to the minimum", Qt::RightEdge, {-500, 0}, {100, 200, 200, 38}},
-        {"right, to the maximum", Qt::RightEdge, {40000, 0}, {100, 200, 32000, 38}},
-        {"left wider", Qt::LeftEdge, {-30, 0}, {70, 200, 630, 38}},
-        {"left past the minimum keeps the right edge", Qt::LeftEdge, {550, 0}, {500, 200, 200, 38}},
-        {"top taller", Qt::TopEdge, {0, -20}, {100, 180, 600, 58}},
-        {"top lower than the minimum keeps the bottom", Qt::TopEdge, {0, 20}, {100, 200, 600, 38}},
-        {"bottom taller", Qt::BottomEdge, {7, 12}, {100, 200, 600, 50}},
-        {"top left corner", Qt::TopEdge | Qt::LeftEdge, {-10, -10}, {90, 190, 610, 48}},
+        {"right wider", Qt::RightEdge, {50, 9}, kAnywhere, {100, 200, 650, 38}},
+        {"right narrower, to the minimum",
+         Qt::RightEdge,
+         {-500, 0},
+         kAnywhere,
+         {100, 200, 200, 38}},
+        {"right, to the maximum", Qt::RightEdge, {40000, 0}, kAnywhere, {100, 200, 32000, 38}},
+        {"left wider", Qt::LeftEdge, {-30, 0}, kAnywhere, {70, 200, 630, 38}},
+        {"left past the minimum keeps the right edge",
+         Qt::LeftEdge,
+         {550, 0},
+         kAnywhere,
+         {500, 200, 200, 38}},
+        {"top taller", Qt::TopEdge, {0, -20}, kAnywhere, {100, 180, 600, 58}},
+        {"top lower than the minimum keeps the bottom",
+         Qt::TopEdge,
+         {0, 20},
+         kAnywhere,
+         {100, 200, 600, 38}},
+        {"bottom taller", Qt::BottomEdge, {7, 12}, kAnywhere, {100, 200, 600, 50}},
+        {"top left corner", Qt::TopEdge | Qt::LeftEdge, {-10, -10}, kAnywhere, {90, 190, 610, 48}},
         {"bottom right corner past the minimum",
          Qt::BottomEdge | Qt::RightEdge,
          {-1000, -1000},
+         kAnywhere,
          {100, 200, 200, 38}},
+        // The area stops each dragged edge at its own; the others stay.
+        {"top above the screen stops at its top",
+         Qt::TopEdge,
+         {0, -300},
+         kArea,
+         {100, 0, 600, 238}},
+        {"top just reaching the top", Qt::TopEdge, {0, -200}, kArea, {100, 0, 600, 238}},
+        {"left past the screen stops at the margin",
+         Qt::LeftEdge,
+         {-200, 0},
+         kArea,
+         {2, 200, 698, 38}},
+        {"right past the screen", Qt::RightEdge, {1000, 0}, kArea, {100, 200, 1180, 38}},
+        {"bottom past the screen", Qt::BottomEdge, {0, 1000}, kArea, {100, 200, 600, 600}},
+        {"top left corner past both",
+         Qt::TopEdge | Qt::LeftEdge,
+         {-500, -500},
+         kArea,
+         {2, 0, 698, 238}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(platform::ResizedGeometry(start, c.edges, c.moved, minimum, maximum), c.expected);
+        EXPECT_EQ(platform::ResizedGeometry(start, c.edges, c.moved, minimum, maximum, c.area),
+                  c.expected);
+    }
+}
+
+TEST(MovedGeometry, FollowsThePointerAndStaysWholeInTheArea) {
+    struct Case {
+        const char* what;
+        QRect start;
+        QPoint moved;
+        QRect expected;
+    };
+    const QRect strip(100, 200, 600, 68);
+    const Case cases[] = {
+        {"inside", strip, {50, -100}, {150, 100, 600, 68}},
+        {"onto the top edge", strip, {0, -200}, {100, 0, 600, 68}},
+        {"above the top", strip, {30, -300}, {130, 0, 600, 68}},
+        {"left of the margin", strip, {-150, 10}, {2, 210, 600, 68}},
+        {"past the top left corner", strip, {-300, -300}, {2, 0, 600, 68}},
+        {"past the right edge", strip, {700, 0}, {680, 200, 600, 68}},
+        {"below the bottom", strip, {0, 700}, {100, 732, 600, 68}},
+        {"larger than the area: its top left corner on the area's",
+         {0, 0, 1500, 900},
+         {40, -40},
+         {2, 0, 1500, 900}},
+        {"reaching out before the move: brought in",
+         {100, -30, 600, 68},
+         {5, 0},
+         {105, 0, 600, 68}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::MovedGeometry(c.start, c.moved, kArea), c.expected);
     }
 }
 
@@ -151,6 +223,9 @@ TEST_F(MoveResizeTest, DragsMoveOrResizeTheWindowAndAPressOnThePictureClosesOnly
     };
     const int midY = window->height() / 2;
     const int minimumShrink = 200 - 600;
+    // The window (band included) starts at (100, 200) and keeps inside the usable area.
+    const QRect usable = window->screen()->availableGeometry();
+    const QPoint toTheTop(0, usable.top() - 200);
     const Case cases[] = {
         {"drag on the background", {6, midY}, {-60, 45}, {-60, 45}, {0, 0}, false},
         {"drag from the picture", Center(window->Canvas1()), {70, -20}, {70, -20}, {0, 0}, false},
@@ -169,6 +244,30 @@ TEST_F(MoveResizeTest, DragsMoveOrResizeTheWindowAndAPressOnThePictureClosesOnly
          false},
         {"bottom right corner", {-1, -1}, {-40, 25}, {0, 0}, {-40, 25}, false},
         {"drag over the text selects, moves nothing", {300, midY}, {40, 0}, {0, 0}, {0, 0}, false},
+        {"drag above the screen stops with the band at its top",
+         {6, midY},
+         {25, -400},
+         toTheTop + QPoint(25, 0),
+         {0, 0},
+         false},
+        {"drag past the left edge stops at the margin",
+         {6, midY},
+         {-300, 0},
+         {usable.left() + 2 - 100, 0},
+         {0, 0},
+         false},
+        {"drag past the right and bottom edges",
+         {6, midY},
+         {2000, 2000},
+         {usable.right() + 1 - 600 - 100, usable.bottom() + 1 - window->height() - 200},
+         {0, 0},
+         false},
+        {"top edge dragged above the screen stops there, the bottom stays",
+         {300, 2},
+         {0, -400},
+         toTheTop,
+         {0, -toTheTop.y()},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,16 +31,18 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
         Qt::KeyboardModifiers modifiers;
         QString expected;
         QString inserted;  // what the area adds when the hook declines
+        bool option = false, command = false, shift = false;  // as the hook gets them
     };
     const Case cases[] = {
         {Qt::Key_Return, Qt::NoModifier, QString(QChar(13)), "\n"},
-        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), "\n"},
+        {Qt::Key_Return, Qt::AltModifier, QString(QChar(13)), "\n", true},
         // Shift-Return breaks the line like Return, never with a line separator.
-        {Qt::Key_Return, Qt::ShiftModifier, QString(QChar(13)), "\n"},
-        {Qt::Key_Enter, Qt::ShiftModifier, QString(QChar(3)), "\n"},
-        {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), ""},
+        {Qt::Key_Return, Qt::ShiftModifier, QString(QChar(13)), "\n", false, false, true},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, QString(QChar(3)), "\n", false,
+         false, true},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, QString(QChar(13)), "", true, true},
         {Qt::Key_Tab, Qt::NoModifier, QString(QChar(9)), "\t"},
-        {Qt::Key_A, Qt::NoModifier, "a", "a"},
+        {Qt::Key_A, Qt::MetaModifier, "a", "a"},
         {Qt::Key_Left, Qt::NoModifier, QString(QChar(28)), ""},
         {Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)), ""},
     };
@@ -56,14 +58,21 @@ TEST(DesktopTextArea, KeyDownSeesEveryKeyBeforeTheTextChanges) {
             area->setFocus();
             std::vector<QString> seen;
             std::vector<QString> textAtKey;
-            area->KeyDown = [&](DesktopTextArea& a, const QString& key) {
+            std::vector<platform::Keyboard::Modifiers> heldAtKey;
+            area->KeyDown = [&](DesktopTextArea& a, const QString& key,
+                                const platform::Keyboard::Modifiers& held) {
                 seen.push_back(key);
                 textAtKey.push_back(a.Text());
+                heldAtKey.push_back(held);
                 return consume;
             };
             QTest::keyClick(area, c.key, c.modifiers);
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_EQ(seen[0], c.expected);
+            // The modifiers recorded with the event.
+            EXPECT_EQ(heldAtKey[0].option, c.option);
+            EXPECT_EQ(heldAtKey[0].command, c.command);
+            EXPECT_EQ(heldAtKey[0].shift, c.shift);
             EXPECT_EQ(textAtKey[0], QString());
             // Return with Alt or Control inserts nothing in a plain text edit; Tab
             // inserts a tab rather than moving the focus to the other area.
@@ -84,7 +93,9 @@ TEST(DesktopTextArea, TextIsWhatWasTypedWithLineFeeds) {
     EXPECT_EQ(area.SelectedText(), read);
 
     DesktopTextArea typed;
-    typed.KeyDown = [](DesktopTextArea&, const QString&) { return false; };
+    typed.KeyDown = [](DesktopTextArea&, const QString&, const platform::Keyboard::Modifiers&) {
+        return false;
+    };
     typed.show();
     QTest::keyClicks(&typed, QString::fromUtf8("x\u00A0y"));
     QTest::keyClick(&typed, Qt::Key_Return);

@@ -2,21 +2,27 @@
 // over or waits a bounded time, and nothing left by an ended instance blocks the next.
 // Each "process" here is a claim object; a later start runs on a thread of its own while
 // this thread runs the event loop the first one answers from, as in two processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/SingleInstance.h"
 #include "tests/fakes/TempXdgFolders.h"
+#include "tests/fakes/UnwritableFolder.h"
 
 namespace {
 
@@ -159,20 +165,176 @@ TEST_F(SingleInstanceTest, AFolderTooDeepForASocketAddressStillWorks) {
     EXPECT_EQ(requests, 1);
 }
 
-TEST_F(SingleInstanceTest, AFolderThatCannotHoldTheClaimLeavesTheStartUnguarded) {
-    // A FIFO at the lock's path must not hang the start; a missing folder is no claim.
-    ASSERT_EQ(::mkfifo((folder / "Instance.lock").c_str(), 0600), 0);
-    for (const fs::path& where : {folder, xdg.root / "missing"}) {
-        auto claim = platform::NewSingleInstance();
-        const auto begin = Clock::now();
-        EXPECT_EQ(claim->Claim(
-                      where, [] { return true; }, 1s),
-                  Start::Unguarded)
-            << where;
-        EXPECT_LT(Clock::now() - begin, 500ms);
-        EXPECT_NE(claim->Problem().find((where / "Instance.lock").string()), std::string::npos)
-            << claim->Problem();
+TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsClaimedInTheRuntimeFolder) {
+    // Whatever a case leaves that must outlast the claims: a file kept unwritable, the
+    // lock another user holds.
+    std::optional<UnwritableFile> unwritable;
+    int othersLock = -1;
+    struct Case {
+        const char* what;
+        // Makes what stands at path; elsewhere is a path no claim may create.
+        std::function<void(const fs::path& path, const fs::path& elsewhere)> make;
+        bool rootOnly = false;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const fs::path& p, const fs::path&) { fs::create_directory(p); }},
+        {"a FIFO",
+         [](const fs::path& p, const fs::path&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a socket", [](const fs::path& p, const fs::path&) { ASSERT_TRUE(MakeSocketFile(p)); }},
+        // Opening it as a lock would create the file it names.
+        {"a dangling link",
+         [](const fs::path& p, const fs::path& elsewhere) { fs::create_symlink(elsewhere, p); }},
+        {"a link to a file",
+         [](const fs::path& p, const fs::path& elsewhere) {
+             std::ofstream(elsewhere) << "someone's file";
+             fs::create_symlink(elsewhere, p);
+         }},
+        // Without permission for anyone but root; root is stopped by the immutable flag.
+        {"a file this process cannot open",
+         [&](const fs::path& p, const fs::path&) {
+             std::ofstream(p) << "";
+             ASSERT_EQ(::chmod(p.c_str(), 0), 0);
+             if (::geteuid() == 0) {
+                 ASSERT_TRUE(unwritable.emplace(p).Usable());
+             }
+         }},
+        // One that this user could open and lock, but that its owner can hold at will.
+        {"a file another user holds",
+         [&](const fs::path& p, const fs::path&) {
+             std::ofstream(p) << "";
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+             othersLock = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+             ASSERT_EQ(::flock(othersLock, LOCK_EX | LOCK_NB), 0);
+         },
+         /*rootOnly=*/true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        folder = xdg.cache / c.what;
+        fs::create_directories(folder);
+        const fs::path elsewhere = xdg.root / (std::string(c.what) + " target");
+        c.make(folder / "Instance.lock", elsewhere);
+        const bool existed = fs::exists(elsewhere);
+        {
+            int requests = 0;
+            auto first = First(requests);
+            const LaterStart later = ClaimAside(folder, 3s);
+            EXPECT_EQ(later.start, Start::HandedOver);
+            EXPECT_EQ(requests, 1);
+        }
+        // Nothing holds the claim any more.
+        int requests = 0;
+        First(requests);
+        EXPECT_EQ(fs::exists(elsewhere), existed) << "the link was followed";
+        unwritable.reset();
+        if (othersLock >= 0) ::close(othersLock);
+        othersLock = -1;
     }
+}
+
+TEST_F(SingleInstanceTest, StartsMeetWhateverTheLockFileBecomesBetweenThem) {
+    // The first start and a later one find different things at the folder's lock path:
+    // each still finds the other.
+    const fs::path lock = folder / "Instance.lock";
+    for (const bool usableFirst : {true, false}) {
+        SCOPED_TRACE(usableFirst ? "usable, then a folder" : "a folder, then usable");
+        fs::remove_all(lock);
+        if (!usableFirst) fs::create_directory(lock);
+        int requests = 0;
+        auto first = First(requests);
+        fs::remove_all(lock);
+        if (usableFirst) fs::create_directory(lock);
+        EXPECT_EQ(ClaimAside(folder, 3s).start, Start::HandedOver);
+        EXPECT_EQ(requests, 1);
+    }
+}
+
+TEST_F(SingleInstanceTest, AFolderThatCannotBeMadeIsStillClaimed) {
+    // As when the autosave folder cannot be made: the claim and the answer both live in
+    // the runtime folder.
+    folder = xdg.root / "missing" / "com.velmora.sorvane";
+    int requests = 0;
+    auto first = First(requests);
+    EXPECT_EQ(ClaimAside(folder, 3s).start, Start::HandedOver);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(fs::exists(xdg.root / "missing"));
+}
+
+TEST_F(SingleInstanceTest, WhereNoPlaceCanHoldTheClaimTheStartIsUnguarded) {
+    // The folder's lock path is a folder in every case, and the runtime folder cannot
+    // take a lock either.
+    fs::create_directory(folder / "Instance.lock");
+    const fs::path runtime = xdg.runtime;
+    const fs::path here = fs::current_path();
+    fs::current_path(runtime.parent_path());
+    const auto privateFolder = [&] {
+        return fs::create_directory(runtime) && ::chmod(runtime.c_str(), 0700) == 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false when it could not be made
+        const char* variable;        // XDG_RUNTIME_DIR, unset when null
+        bool rootOnly = false;
+    };
+    const std::vector<Case> cases = {
+        {"no runtime folder", [] { return true; }, nullptr},
+        // Taken from the current folder, which is the runtime folder's parent here.
+        {"a relative path", privateFolder, "runtime"},
+        {"a missing folder", [] { return true; }, runtime.c_str()},
+        {"a file", [&] { return std::ofstream(runtime).good(); }, runtime.c_str()},
+        {"a folder others may enter",
+         [&] { return privateFolder() && ::chmod(runtime.c_str(), 0711) == 0; }, runtime.c_str()},
+        // Only root can give a folder away.
+        {"another user's folder",
+         [&] { return privateFolder() && ::chown(runtime.c_str(), 65534, 65534) == 0; },
+         runtime.c_str(), /*rootOnly=*/true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        fs::remove_all(runtime);
+        if (c.variable) {
+            ::setenv("XDG_RUNTIME_DIR", c.variable, 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        if (!c.make()) {
+            ADD_FAILURE() << "cannot be made";
+            continue;
+        }
+        auto claim = platform::NewSingleInstance();
+        EXPECT_EQ(claim->Claim(
+                      folder, [] { return true; }, 1s),
+                  Start::Unguarded);
+        EXPECT_NE(claim->Problem().find((folder / "Instance.lock").string()), std::string::npos)
+            << claim->Problem();
+        EXPECT_NE(claim->Problem().find("runtime folder"), std::string::npos) << claim->Problem();
+    }
+    fs::current_path(here);
+}
+
+TEST_F(SingleInstanceTest, LinksInTheRuntimeFolderAreNotFollowed) {
+    fs::create_directory(folder / "Instance.lock");
+    // The files a claim makes in the runtime folder, found by making them once.
+    platform::NewSingleInstance()->Claim(
+        folder, [] { return true; }, 1s);
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(xdg.runtime)) made.push_back(entry.path());
+    ASSERT_FALSE(made.empty());
+    const fs::path elsewhere = xdg.root / "elsewhere";
+    for (const fs::path& file : made) {
+        fs::remove(file);
+        fs::create_symlink(elsewhere / file.filename(), file);
+    }
+    fs::create_directory(elsewhere);
+
+    auto claim = platform::NewSingleInstance();
+    EXPECT_EQ(claim->Claim(
+                  folder, [] { return true; }, 1s),
+              Start::Unguarded);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 }  // namespace

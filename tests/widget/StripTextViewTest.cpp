@@ -8,12 +8,15 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -213,33 +216,63 @@ TEST_F(StripTextView, ShiftReturnBreaksTheLineAsAParagraphThatIsSavedAsLineFeed)
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "first\nsecond");
 }
 
-TEST_F(StripTextView, EachMenuFontShowsInItsNearestInstalledFaceUnderItsOwnName) {
+// How many pixels of image are dark: the ink a face puts down.
+int DarkPixels(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int dark = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) dark += qGray(rgb.pixel(x, y)) < 128;
+    return dark;
+}
+
+TEST_F(StripTextView, EachMenuFontShowsInItsOwnInstalledFaceUnderItsOwnName) {
     struct Case {
         int tag;
         const char* postScriptName;
         QString family;
+        QString style;
     };
     const Case cases[] = {
-        {0, "HiraginoSans-W3", QStringLiteral("Noto Sans CJK JP")},
-        {1, "HiraMinProN-W3", QStringLiteral("Noto Serif CJK JP")},
-        {2, "YuGo-Medium", QStringLiteral("Noto Sans CJK JP")},
-        {3, "YuMin-Medium", QStringLiteral("Noto Serif CJK JP")},
+        {0, "HiraginoSans-W3", QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Regular")},
+        {1, "HiraMinProN-W3", QStringLiteral("Noto Serif CJK JP"), QStringLiteral("Regular")},
+        {2, "YuGo-Medium", QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Medium")},
+        {3, "YuMin-Medium", QStringLiteral("Noto Serif CJK JP"), QStringLiteral("Medium")},
     };
     Open();
     Choose(24);
-    Area().insertPlainText(QStringLiteral("永"));
-    Area().setCursorWidth(0);  // only the character differs between the pictures
+    Area().insertPlainText(QStringLiteral("永あア字"));
+    Area().setCursorWidth(0);  // only the characters differ between the pictures
     std::vector<QImage> drawn;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.postScriptName);
         Choose(c.tag);
         EXPECT_EQ(Area().FontName(), c.postScriptName);
-        EXPECT_EQ(QFontInfo(Area().font()).family(), c.family);
+        const QFontInfo shown(Area().font());
+        EXPECT_EQ(shown.family().toStdString(), c.family.toStdString());
+        EXPECT_EQ(shown.styleName().toStdString(), c.style.toStdString());
         drawn.push_back(Area().viewport()->grab().toImage());
     }
-    // What the user sees changes with the choice: Gothic and Mincho differ.
-    EXPECT_NE(drawn[0], drawn[1]);
-    EXPECT_NE(drawn[2], drawn[3]);
+
+    // The four side by side, the text's end of each, to look at.
+    const int width = std::min(160, int(drawn[0].width()));
+    QImage sideBySide(width * 4, drawn[0].height(), QImage::Format_RGB32);
+    sideBySide.fill(Qt::white);
+    QPainter painter(&sideBySide);
+    for (int i = 0; i < 4; ++i)
+        painter.drawImage(QPoint(i * width, 0), drawn[i], QRect(0, 0, width, drawn[i].height()));
+    painter.end();
+    fs::create_directories(SORVANE_WIDGET_ARTIFACTS);
+    sideBySide.save(QString::fromStdString(
+        (fs::path(SORVANE_WIDGET_ARTIFACTS) / "menu-fonts-side-by-side.png").string()));
+
+    // What the user sees changes with every choice.
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_TRUE(drawn[i] != drawn[j])
+                << cases[i].postScriptName << " draws as " << cases[j].postScriptName;
+    // A Medium face is the heavier one of its family.
+    EXPECT_GT(DarkPixels(drawn[2]), DarkPixels(drawn[0]) * 21 / 20) << "Gothic Medium vs W3";
+    EXPECT_GT(DarkPixels(drawn[3]), DarkPixels(drawn[1]) * 21 / 20) << "Mincho Medium vs W3";
 }
 
 // The top of each block's first line, in viewport coordinates.

@@ -104,8 +104,10 @@ class MainRoadTest : public ::testing::Test {
 
 TEST_F(MainRoadTest, OpeningAppliesAStoredRectangleOfFourValuesOnly) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string top = std::to_string(screen.top());
+    const int band = 30;  // above the content, where the text's first line is drawn
     struct Case {
-        const char* stored;
+        std::string stored;
         QRect expected;  // left and top only count when placed
         bool placed;
     };
@@ -114,17 +116,25 @@ TEST_F(MainRoadTest, OpeningAppliesAStoredRectangleOfFourValuesOnly) {
         {R"([40, 300, 500, 38])", QRect(40, 300, 500, 38), true},
         // Left of the usable area: clamped to 2 points inside its left edge.
         {R"([-100, 300, 500, 38])", QRect(screen.left() + 2, 300, 500, 38), true},
+        // The content at the usable top, or above it: the band above the content comes
+        // onto the screen too.
+        {"[100, " + top + ", 600, 38]", QRect(100, screen.top() + band, 600, 38), true},
+        {"[100, -500, 600, 38]", QRect(100, screen.top() + band, 600, 38), true},
+        {"[100, " + top + ", 600, 5000]",
+         QRect(100, screen.top() + band, 600, screen.height() - band), true},
         // Three or five values: the design size stays.
         {R"([40, 300, 500])", QRect(0, 0, 600, 38), false},
         {R"([40, 300, 500, 38, 9])", QRect(0, 0, 600, 38), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        WriteText(PrefsFile(), std::string(R"({"WindowLTWH": )") + c.stored + "}");
+        WriteText(PrefsFile(), R"({"WindowLTWH": )" + c.stored + "}");
         Open();
         if (c.placed) {
             EXPECT_EQ(window->Left(), c.expected.left());
             EXPECT_EQ(window->Top(), c.expected.top());
+            // The whole window, band included, is on the usable area.
+            EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().y();
         }
         EXPECT_EQ(window->Width(), c.expected.width());
         EXPECT_EQ(window->Height(), c.expected.height());
@@ -348,7 +358,8 @@ TEST_F(MainRoadTest, OnlyAChangedTextReplacesThePreviousAutosave) {
 TEST_F(MainRoadTest, OpeningRemovesThePartialCopiesThatKilledWritesLeft) {
     std::vector<fs::path> stale;
     for (const fs::path& file : {PrefsFile(), AutoSaveFile()}) {
-        const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".tmp-dead");
+        const fs::path copy =
+            file.parent_path() / ("." + file.filename().string() + ".sorvane-tmp-00000000deadbeef");
         WriteText(copy, "part of a text");
         const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
         fs::last_write_time(copy, old);
@@ -373,26 +384,7 @@ TEST_F(MainRoadTest, APreferencesFileThatCannotBeWrittenIsReportedAndTheClosingG
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "本文");
 }
 
-TEST_F(MainRoadTest, HugeStoredNumbersSaturateOnTheWayBack) {
-    struct Case {
-        const char* stored;  // "FontSize" as the file holds it
-        int64_t saved;
-    };
-    const std::vector<Case> cases = {
-        {"1e300", std::numeric_limits<int64_t>::max()},
-        {"9.3e18", std::numeric_limits<int64_t>::max()},
-        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
-        {"20", 20},
-    };
-    for (const Case& c : cases) {
-        WriteText(PrefsFile(), std::string(R"({"FontSize": )") + c.stored + "}");
-        Open();
-        window->close();
-        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
-        EXPECT_EQ(stored["FontSize"], c.saved) << c.stored;
-        window.reset();
-    }
-
+TEST_F(MainRoadTest, HugeStoredRectangleValuesSaturateInsteadOfWrapping) {
     // 2^32 + 100, + 300 and + 500 would wrap to 100, 300 and 500: a window inside the
     // screen, far from where the file puts it.
     WriteText(PrefsFile(), R"({"WindowLTWH": [4294967396, 4294967596, 4294967796, 38]})");
@@ -401,6 +393,86 @@ TEST_F(MainRoadTest, HugeStoredNumbersSaturateOnTheWayBack) {
     EXPECT_GT(window->Width(), 500);
     EXPECT_GE(window->Left() + window->Width(), screen.right() + 1 - 2);
     EXPECT_GE(window->Top() + window->Height(), screen.bottom() + 1 - 2);
+}
+
+// Whether the line with the caret lies whole in the text view.
+bool CaretLineInSight(const platform::DesktopTextArea& area) {
+    const QRect caret = area.cursorRect();
+    return caret.top() >= 0 && caret.bottom() < area.viewport()->height();
+}
+
+// A stored size at which the strip could not show a line opens at the largest size that
+// shows one, and closing stores that; a size of 0 or less opens at the default. Every
+// size that shows a line stays as it is.
+TEST_F(MainRoadTest, AStoredFontSizeOpensAtASizeThatShowsALine) {
+    constexpr int64_t kLargest = 0;  // the largest size that shows a line
+    struct Case {
+        const char* stored;  // "FontSize" as the file holds it
+        int height;          // the strip's
+        int64_t shown;
+        const char* font = "HiraginoSans-W3";
+    };
+    const Case cases[] = {
+        {"1e300", 38, kLargest},
+        {"100000", 38, kLargest},
+        {"18446744073709551615", 38, kLargest},
+        {"9223372036854775807", 38, kLargest},
+        {"60", 38, kLargest},  // smaller than the view, its line is not
+        {"1e300", 38, kLargest, "DejaVuSans"},
+        {"1e300", 150, kLargest},
+        {"0", 38, 16},
+        {"-5", 38, 16},
+        {"-1e300", 38, 16},
+        {"1", 38, 1},
+        {"14", 38, 14},
+        {"24", 38, 24},
+        {"30", 100, 30},
+        {"70", 150, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in a strip " + std::to_string(c.height) + " high, " +
+                     c.font);
+        WriteText(PrefsFile(), std::string(R"({"WindowLTWH": [100, 300, 600, )") +
+                                   std::to_string(c.height) + R"(], "FontSize": )" + c.stored +
+                                   R"(, "FontName": ")" + c.font + R"("})");
+        Open();
+        ASSERT_EQ(window->Height(), c.height);
+        platform::DesktopTextArea& area = *window->TextArea1();
+        QTest::keyClicks(&area, QStringLiteral("Ag"));
+        area.insertPlainText(QStringLiteral("\u3042\u6F22"));  // as an input method commits it
+        const double shown = area.FontSize();
+        if (c.shown != kLargest) EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(CaretLineInSight(area)) << "at " << shown;
+        if (c.shown == kLargest) {
+            area.SetFontSize(shown + 1);
+            EXPECT_FALSE(CaretLineInSight(area)) << "a larger size, " << shown + 1 << ", shows too";
+            area.SetFontSize(shown);
+        }
+        window->close();
+        const Json stored = Json::parse(*ReadTextIfExists(PrefsFile()));
+        EXPECT_EQ(stored["FontSize"], shown);
+        window.reset();
+    }
+}
+
+TEST_F(MainRoadTest, TextTypedIntoAStripOpenedAtAHugeFontSizeShows) {
+    const auto darkPixels = [](QWidget& view) {
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        long dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    WriteText(PrefsFile(), R"({"FontSize": 1e300})");
+    Open();
+    platform::DesktopTextArea& area = *window->TextArea1();
+    QTest::keyClicks(&area, QStringLiteral("abc"));
+    const long shown = darkPixels(*area.viewport());
+    // The same word at the menu's smallest size: plainly readable, and less ink.
+    area.SetFontSize(14);
+    const long small = darkPixels(*area.viewport());
+    EXPECT_GT(small, 50);
+    EXPECT_GT(shown, small);
 }
 
 TEST_F(MainRoadTest, WhateverClosesTheStripKeepsWhatIsBeingComposed) {
@@ -479,6 +551,9 @@ TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     MsgBoxRecorder boxes;
     window->close();
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].starts_with("テキストを自動保存できませんでした。"
+                                           "入力中のテキストを守るため、ウインドウは閉じません。\n"))
+        << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos)
         << boxes.shown[0];
     EXPECT_TRUE(window->isVisible());
@@ -506,6 +581,9 @@ TEST_F(MainRoadTest, AfterASendATextThatCannotBeKeptIsReportedAndTheWindowCloses
     EXPECT_EQ(host->Read()["contents"], "送る文");
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].starts_with("テキストはInDesignに送りましたが、"
+                                           "自動保存できませんでした。\n"))
+        << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos);
     EXPECT_TRUE(fs::exists(PrefsFile()));
 }
@@ -548,7 +626,7 @@ TEST(Window1Alert, BootingAlertHasItsTextsAndOneButton) {
 
 // --- Send key ------------------------------------------------------------------------
 
-TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheKeysHeldNow) {
+TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheModifiersOfItsEvent) {
     struct Case {
         const char* setting;
         bool option, command, shift;
@@ -573,37 +651,47 @@ TEST_F(MainRoadTest, SendKeyFollowsTheSettingAndTheKeysHeldNow) {
         window->TextArea1()->SetText(QStringLiteral("abc"));
         window->TextArea1()->moveCursor(QTextCursor::End);
         Preferences::pModifiers = c.setting;
-        HeldKeys held(c.option, c.command, c.shift);
-        // The event itself carries no modifiers: only the current state counts.
-        PressReturn();
+        // By the time the key is handled the keyboard holds the reverse of what its
+        // event recorded: only the event counts.
+        HeldKeys heldNow(!c.option, !c.command, !c.shift);
+        Qt::KeyboardModifiers recorded;
+        recorded.setFlag(Qt::AltModifier, c.option);
+        recorded.setFlag(Qt::ControlModifier, c.command);
+        recorded.setFlag(Qt::ShiftModifier, c.shift);
+        PressReturn(recorded);
         if (c.sends) {
             EXPECT_EQ(ShownMessage(), QStringLiteral("起動しているInDesignがありません"));
             EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
         } else {
             EXPECT_EQ(ShownMessage(), QString());
-            EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\n"));
+            // Return with Control (Command) held puts nothing in; any other a line break.
+            EXPECT_EQ(window->TextArea1()->Text(),
+                      c.command ? QStringLiteral("abc") : QStringLiteral("abc\n"));
         }
     }
 }
 
-TEST_F(MainRoadTest, OnlyReturnSendsAndTheEventsOwnModifiersDoNotCount) {
+TEST_F(MainRoadTest, OnlyReturnSendsAndTheKeysHeldWhenItIsHandledDoNotCount) {
     host->Remove();
     Open();
     Preferences::pModifiers = "opt";
     window->TextArea1()->SetText(QStringLiteral("abc"));
     window->TextArea1()->moveCursor(QTextCursor::End);
     {
-        // Alt in the event but not held now: no send.
+        // Pressed with Option, handled after Option was let go: it sends.
         HeldKeys none(false, false);
         PressReturn(Qt::AltModifier);
-        EXPECT_EQ(ShownMessage(), QString());
+        EXPECT_EQ(ShownMessage(), QStringLiteral("起動しているInDesignがありません"));
+        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
     }
+    window->MyPopover1().Close();
+    // Pressed without Option, handled while Option is held: a line break.
     HeldKeys held(true, true, true);
+    PressReturn();
     Press(Qt::Key_A, QStringLiteral("a"));
-    Press(Qt::Key_Enter, QStringLiteral("\r"));  // Enter is character 3, not Return
+    Press(Qt::Key_Enter, QStringLiteral("\r"), Qt::AltModifier);  // Enter is 3, not Return
     Press(Qt::Key_Tab, QStringLiteral("\t"));
     EXPECT_EQ(ShownMessage(), QString());
-    // The text area had every key: Alt+Return is a line break there.
     EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc\na\n\t"));
 }
 
@@ -654,7 +742,6 @@ TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
     };
     Open();
     Preferences::pModifiers = "opt";
-    HeldKeys held(true, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Json state = StandInHostState::DefaultState();
@@ -681,7 +768,7 @@ TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
         cursor.setPosition(2);
         window->TextArea1()->setTextCursor(cursor);
 
-        PressReturn();
+        PressReturn(Qt::AltModifier);
         platform::SpecialFolder::SetExecutableFileForTesting(executable);
         EXPECT_EQ(ShownMessage(), QString::fromUtf8(c.message));
         EXPECT_EQ(window->MyPopover1().textField()->palette().color(QPalette::WindowText),
@@ -697,36 +784,51 @@ TEST_F(MainRoadTest, EachFailedRequestShowsItsMessageAndKeepsEverything) {
 }
 
 // While a request waits for the host the strip takes no input; a send key pressed
-// again meanwhile is handled afterwards, and must not start a second wait.
-TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsStartsNothing) {
-    host->Write(StandInHostState::DefaultState());
-    Open();
-    Preferences::pModifiers = "return";
-    window->TextArea1()->SetText(QStringLiteral("abc"));
-    window->TextArea1()->moveCursor(QTextCursor::End);
-    RecordingScriptEngine engine;
-    engine.instead = [&](const std::string&) {
-        // The user presses the send key again while the host keeps the strip waiting
-        // (once: a second request, if one starts, must end for the test to see it).
-        if (engine.executed == 1)
-            QCoreApplication::postEvent(
-                window->TextArea1(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
-                                                   QStringLiteral("\r")));
-        return std::optional(platform::ScriptResult{
-            platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
+// again meanwhile is handled afterwards, by then without the modifier keys it was
+// pressed with, and must neither start a second wait nor break the line.
+TEST_F(MainRoadTest, ASendKeyPressedWhileARequestWaitsDoesNothing) {
+    struct Case {
+        const char* setting;
+        Qt::KeyboardModifiers recorded;
     };
-    PressReturn();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(engine.executed, 1) << "the second send key started a second request";
-    EXPECT_EQ(ShownMessage(), QStringLiteral("InDesignから応答がありません"));
-    EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
+    const Case cases[] = {{"opt", Qt::AltModifier}, {"return", Qt::NoModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        host->Write(StandInHostState::DefaultState());
+        Open();
+        Preferences::pModifiers = c.setting;
+        window->TextArea1()->SetText(QStringLiteral("abc"));
+        window->TextArea1()->moveCursor(QTextCursor::End);
+        const bool option = c.recorded.testFlag(Qt::AltModifier);
+        std::optional<HeldKeys> heldNow(std::in_place, option, false);
+        RecordingScriptEngine engine;
+        engine.instead = [&](const std::string&) {
+            // The user presses the send key again while the host keeps the strip
+            // waiting, and lets go of the keys (once: a second request, if one
+            // starts, must end for the test to see it).
+            if (engine.executed == 1) {
+                QCoreApplication::postEvent(
+                    window->TextArea1(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, c.recorded,
+                                                       QStringLiteral("\r")));
+                heldNow.emplace(false, false);
+            }
+            return std::optional(platform::ScriptResult{
+                platform::ScriptError{platform::kScriptTimedOut, "AppleEvent timed out."}, {}});
+        };
+        PressReturn(c.recorded);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine.executed, 1) << "the second send key started a second request";
+        EXPECT_EQ(ShownMessage(), QStringLiteral("InDesignから応答がありません"));
+        EXPECT_EQ(window->TextArea1()->Text(), QStringLiteral("abc"));
 
-    // Once the strip answers again the send key works as before.
-    engine.instead = nullptr;
-    PressReturn();
-    EXPECT_EQ(host->Read()["contents"], "abc");
-    EXPECT_FALSE(window->isVisible());
+        // Once the strip answers again the send key works as before.
+        engine.instead = nullptr;
+        PressReturn(c.recorded);
+        EXPECT_EQ(host->Read()["contents"], "abc");
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+    }
 }
 
 TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {
@@ -746,8 +848,7 @@ TEST_F(MainRoadTest, SendingPutsTheTextIntoTheHostAndCloses) {
         Preferences::pModifiers = "opt";
         Preferences::pIsUseOldMethod = c.oldMethod;
         window->TextArea1()->SetText(QStringLiteral("一行目\n二行目"));
-        HeldKeys held(true, false);
-        PressReturn();
+        PressReturn(Qt::AltModifier);
 
         const Json state = host->Read();
         EXPECT_EQ(state["contents"], c.contents);

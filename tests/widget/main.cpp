@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         qputenv(name, (home.path() + "/" + name).toUtf8());
+    // The temporary folder is the user's alone, as a runtime folder must be.
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     App app(argc, argv);
     platform::SetMsgBoxHandler({});
     platform::SpecialFolder::SetExecutableFileForTesting(SORVANE_BUNDLE_EXECUTABLE);
