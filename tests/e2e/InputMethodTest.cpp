@@ -1,7 +1,8 @@
 // Typing through a real Japanese input method (fcitx5 with Mozc): romaji are composed,
 // converted and committed into the strip; a close while composing keeps the
-// composition; the marks stay on their characters while composing; the candidate
-// window does not cover the line being composed.
+// composition, and a click commits it where it stands; the marks stay on their
+// characters while composing; the candidate window does not cover the line being
+// composed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -82,6 +83,19 @@ class InputMethodTyping : public ::testing::Test {
         if (candidate && candidate->left > text.left)
             text.width = std::min(text.width, candidate->left - text.left);
         return e2e::PixelBox(screen, text, e2e::kDarkPixel);
+    }
+
+    // Types romaji, then keys that commit them, and waits until the committed text
+    // shows with no candidate window over it (at least minWidth wide): line is its ink.
+    void TypeCommitted(const std::string& romaji, const std::string& keys, int minWidth,
+                       const std::string& screenshot, std::optional<Geometry>& line) {
+        e2e::Type(x, romaji);
+        Keys(x, keys);
+        ASSERT_TRUE(e2e::WaitFor(10s, [&] {
+            if (CandidateWindow()) return false;
+            line = TextInk(e2e::ScreenshotScreen(x, screenshot));
+            return line && line->width > minWidth;
+        })) << "the committed text does not show";
     }
 
     // The substitute marks on the screen.
@@ -169,18 +183,51 @@ TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あか\tいか\n");
 }
 
+TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // A line of existing text, committed, with the caret back at its start.
+    std::optional<Geometry> line;
+    ASSERT_NO_FATAL_FAILURE(TypeCommitted("aiueo", "Return Home", 60, "ime-click-before", line));
+    const int lineEnd = line->left + line->width;
+    const double roughAdvance = line->width / 5.0;  // five full-width characters
+
+    // "desu" composed before the line pushes its end two characters to the right.
+    e2e::Type(x, "desu");
+    const Geometry band{line->left - 2 * int(roughAdvance), line->top,
+                        line->width + 5 * int(roughAdvance), line->height};
+    int composedEnd = 0;
+    ASSERT_TRUE(e2e::WaitFor(10s, [&] {
+        const std::optional<Geometry> ink = e2e::PixelBox(
+            e2e::ScreenshotScreen(x, "ime-click-composing"), band, e2e::kDarkPixel);
+        composedEnd = ink ? ink->left + ink->width : 0;
+        return composedEnd > lineEnd + 1.5 * roughAdvance;
+    })) << "the composition does not show before the line";
+    const double advance = (composedEnd - lineEnd) / 2.0;
+
+    // The right half of "う" as the line shows now, "ですあいう|えお".
+    const int clickX = int(composedEnd - 2 * advance - advance / 4) - strip.left;
+    const int clickY = line->top + line->height / 2 - strip.top;
+    e2e::Click(x, window, clickX, clickY);
+    // With nothing composed any more, the input method passes the Return on: it breaks
+    // the line at the click, leaving five characters on the first line, two below.
+    e2e::Key(x, "Return");
+    EXPECT_TRUE(e2e::WaitFor(10s, [&] {
+        const std::optional<Geometry> ink = TextInk(e2e::ScreenshotScreen(x, "ime-click-after"));
+        return ink && ink->width < 6 * advance && ink->height > 2 * advance;
+    })) << "the line was not broken after the fifth character";
+    ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+    // Mozc commits what it shows: "です", or "でｓ" when the click came before it took
+    // the "u".
+    const std::string text = ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)");
+    EXPECT_TRUE(text == "ですあいう\nえお" || text == "でｓあいう\nえお") << text;
+}
+
 TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
     // Room above and below the strip: the input method puts its window below the line.
     ASSERT_NO_FATAL_FAILURE(Start(R"({"WindowLTWH":[100,300,800,38]})"));
     // The line's place, from a committed word with no candidate window over it.
-    e2e::Type(x, "nihongo");
-    Keys(x, "space Return");
     std::optional<Geometry> line;
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        if (CandidateWindow()) return false;
-        line = TextInk(e2e::ScreenshotScreen(x, "ime-line"));
-        return line && line->width > 40;
-    })) << "the committed word does not show";
+    ASSERT_NO_FATAL_FAILURE(TypeCommitted("nihongo", "space Return", 40, "ime-line", line));
 
     struct Step {
         const char* what;
