@@ -19,6 +19,12 @@ namespace {
 using e2e::Geometry;
 
 constexpr const char* kCandidateWindow = "Fcitx5 Input Window";
+// How long a state on the screen may take to show. Each look at the screen (a
+// screenshot and its pixels counted) takes about a second, several under load: the
+// limit leaves room for many looks.
+constexpr auto kScreenWait = 20s;
+// A full-width character's width at the strip's default 16-point size.
+constexpr int kFullWidth = 16;
 // Left of the text area: the picture and the separator.
 constexpr int kPictureColumn = 30;
 
@@ -91,7 +97,7 @@ class InputMethodTyping : public ::testing::Test {
                        const std::string& screenshot, std::optional<Geometry>& line) {
         e2e::Type(x, romaji);
         Keys(x, keys);
-        ASSERT_TRUE(e2e::WaitFor(10s, [&] {
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
             if (CandidateWindow()) return false;
             line = TextInk(e2e::ScreenshotScreen(x, screenshot));
             return line && line->width > minWidth;
@@ -119,7 +125,7 @@ TEST_F(InputMethodTyping, RomajiConvertedAndCommittedArriveAsKanji) {
     // A Tab the input method passes on arrives after the commit; its mark shows when
     // both have.
     e2e::Key(x, "Tab");
-    EXPECT_TRUE(e2e::WaitFor(5s, [&] { return Marks("ime-committed").has_value(); }))
+    EXPECT_TRUE(e2e::WaitFor(kScreenWait, [&] { return Marks("ime-committed").has_value(); }))
         << "the Tab after the commit never arrived";
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "日本語\t");
@@ -128,15 +134,17 @@ TEST_F(InputMethodTyping, RomajiConvertedAndCommittedArriveAsKanji) {
 TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
     WriteText(AutoSaveFile(), "earlier text");
     ASSERT_NO_FATAL_FAILURE(Start());
-    e2e::Type(x, "nihongo");
-    // Wait until the composition shows in the strip: some four characters of ink.
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
+    // Each vowel adds a character to the composition, so five characters in the strip
+    // mean it has what the input method made of every key. (With consonants, the last
+    // key can turn "ｇ" into "ご" without changing the width.)
+    e2e::Type(x, "aiueo");
+    ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
         const std::optional<Geometry> ink =
             TextInk(e2e::ScreenshotScreen(x, "ime-composing"), CandidateWindow());
-        return ink && ink->width > 40;
+        return ink && ink->width > 4.5 * kFullWidth;
     })) << "the composition does not show";
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
-    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "にほんご");
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あいうえお");
 }
 
 TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
@@ -147,35 +155,45 @@ TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
     e2e::Key(x, "Return");
     e2e::Key(x, "Tab");
     e2e::Type(x, "ika");
-    e2e::Key(x, "Return");
-    e2e::Key(x, "Return");
-    e2e::Key(x, "Up");
-    e2e::Key(x, "End");
-    // Where the marks belong, once the typing has settled.
+    Keys(x, "Return Return Up End");
+    // Where the marks belong, once the line break is in: the line-end mark then stands
+    // right of the line's text, where before it only the tab mark showed, left of "いか".
+    // The caret keys after it move no mark.
     std::optional<Geometry> settled;
-    int same = 0;
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        const std::optional<Geometry> now = Marks("ime-marks-committed");
-        same = now && now == settled ? same + 1 : 0;
-        settled = now;
-        return same >= 3;
-    }));
+    ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+        const e2e::fs::path screen = e2e::ScreenshotScreen(x, "ime-marks-committed");
+        settled = e2e::PixelBox(screen, strip, e2e::kRedPixel);
+        const std::optional<Geometry> ink = TextInk(screen);
+        return settled && ink && settled->left + settled->width > ink->left + ink->width;
+    })) << "no line-end mark after the text";
     ASSERT_GT(settled->width, 30) << "no tab and line-end marks: " << *settled;
 
     struct Stage {
         const char* where;
         const char* caretKeys;  // to just after the "か" that is composed again
-        const char* screenshot;
+        const char* deleted;    // screenshots
+        const char* composing;
     };
-    for (const Stage& s : {Stage{"line end", "End", "ime-marks-composing-at-line-end"},
-                           Stage{"mid-line", "Home Right Right", "ime-marks-composing-mid-line"}}) {
+    const Stage stages[] = {
+        {"line end", "End", "ime-marks-deleted-at-line-end", "ime-marks-composing-at-line-end"},
+        {"mid-line", "Home Right Right", "ime-marks-deleted-mid-line",
+         "ime-marks-composing-mid-line"},
+    };
+    for (const Stage& s : stages) {
         SCOPED_TRACE(s.where);
         Keys(x, s.caretKeys);
         e2e::Key(x, "BackSpace");
+        // The "か" gone, the mark after it has moved left: from here on, marks where
+        // the committed text has them can only come from the composition.
+        std::optional<Geometry> marks;
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            marks = Marks(s.deleted);
+            return marks && marks != settled;
+        })) << "the marks did not move when a character before them was deleted";
         e2e::Type(x, "ka");  // the same text again, composed
-        std::optional<Geometry> composing;
-        EXPECT_TRUE(e2e::WaitFor(5s, [&] { return (composing = Marks(s.screenshot)) == settled; }))
-            << "marks while composing " << (composing ? *composing : Geometry{})
+        EXPECT_TRUE(
+            e2e::WaitFor(kScreenWait, [&] { return (marks = Marks(s.composing)) == settled; }))
+            << "marks while composing " << (marks ? *marks : Geometry{})
             << ", where the committed text has them " << *settled;
         e2e::Key(x, "Return");
     }
@@ -196,9 +214,9 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
     const Geometry band{line->left - 2 * int(roughAdvance), line->top,
                         line->width + 5 * int(roughAdvance), line->height};
     int composedEnd = 0;
-    ASSERT_TRUE(e2e::WaitFor(10s, [&] {
-        const std::optional<Geometry> ink = e2e::PixelBox(
-            e2e::ScreenshotScreen(x, "ime-click-composing"), band, e2e::kDarkPixel);
+    ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+        const std::optional<Geometry> ink =
+            e2e::PixelBox(e2e::ScreenshotScreen(x, "ime-click-composing"), band, e2e::kDarkPixel);
         composedEnd = ink ? ink->left + ink->width : 0;
         return composedEnd > lineEnd + 1.5 * roughAdvance;
     })) << "the composition does not show before the line";
@@ -211,7 +229,7 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
     // With nothing composed any more, the input method passes the Return on: it breaks
     // the line at the click, leaving five characters on the first line, two below.
     e2e::Key(x, "Return");
-    EXPECT_TRUE(e2e::WaitFor(10s, [&] {
+    EXPECT_TRUE(e2e::WaitFor(kScreenWait, [&] {
         const std::optional<Geometry> ink = TextInk(e2e::ScreenshotScreen(x, "ime-click-after"));
         return ink && ink->width < 6 * advance && ink->height > 2 * advance;
     })) << "the line was not broken after the fifth character";
@@ -238,12 +256,18 @@ TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
         {"suggestions while typing", [&] { e2e::Type(x, "nihongo"); }, "ime-suggestions"},
         {"candidates of the conversion", [&] { Keys(x, "space space"); }, "ime-candidates"},
     };
+    // Each step's window replaces the one before: the conversion's list of candidates
+    // is longer than the suggestions it follows.
+    std::optional<Geometry> before;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.keys();
         std::optional<Geometry> candidate;
-        ASSERT_TRUE(e2e::WaitFor(5s, [&] { return (candidate = CandidateWindow()).has_value(); }))
-            << "no candidate window";
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            candidate = CandidateWindow();
+            return candidate && candidate != before;
+        })) << "no candidate window of its own";
+        before = candidate;
         e2e::ScreenshotScreen(x, step.screenshot);
         EXPECT_GE(candidate->top, line->top + line->height)
             << "candidate window " << *candidate << ", text line " << *line;
