@@ -8,6 +8,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -473,7 +474,26 @@ bool DesktopTextArea::ContextualMenuChosen(DesktopMenuItem* item) {
     return ContextualMenuItemSelected(*this, item);
 }
 
+// A press with any button, and a double-click, first commits what is being composed
+// where it stands, so the click then acts on the text as it shows. Left to
+// QPlainTextEdit, a left press drops the preedit from view while the input method may
+// still hold it and commit it later at the new caret; other buttons leave it composing.
+// The committed text lays out as its preedit did, so the click still falls on the
+// character under the pointer.
+void DesktopTextArea::mousePressEvent(QMouseEvent* event) {
+    CommitComposition();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void DesktopTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    CommitComposition();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
 void DesktopTextArea::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu is built from, and its choices act on, the text with the composition in
+    // it; the menu key asks without a press.
+    CommitComposition();
     // A chosen item reaches its handler through its action, before exec returns.
     std::unique_ptr<QMenu> menu = BuildContextualMenu(event->pos());
     menu->exec(event->globalPos());

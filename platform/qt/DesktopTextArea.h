@@ -20,9 +20,10 @@
 //
 // Input methods: text being composed (the preedit) shows at the caret but is not yet
 // part of the text; CommitComposition makes it part. The Closing hook runs after it, so
-// whatever closes the area keeps what the user was composing. The geometry the area
-// reports to an input method is in the area's own coordinates, so a candidate window
-// is placed beside the line being composed.
+// whatever closes the area keeps what the user was composing; a mouse press and the
+// contextual menu come after it too, so they act on the text as it shows. The geometry
+// the area reports to an input method is in the area's own coordinates, so a candidate
+// window is placed beside the line being composed.
 #include <QColor>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -149,6 +150,8 @@ class DesktopTextArea : public QPlainTextEdit {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;

@@ -1,7 +1,8 @@
 // Typing through a real Japanese input method (fcitx5 with Mozc): romaji are composed,
-// converted and committed into the strip; a close or SIGTERM while composing keeps the
-// composition; the marks stay on their characters while composing; the candidate
-// window does not cover the line being composed.
+// converted and committed into the strip; a close or SIGTERM while composing keeps
+// the composition, and a click commits it where it stands; the marks stay on their
+// characters while composing; the candidate window does not cover the line being
+// composed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -19,6 +20,12 @@ namespace {
 using e2e::Geometry;
 
 constexpr const char* kCandidateWindow = "Fcitx5 Input Window";
+// How long a state on the screen may take to show. Each look at the screen (a
+// screenshot and its pixels counted) takes about a second, several under load: the
+// limit leaves room for many looks.
+constexpr auto kScreenWait = 20s;
+// A full-width character's width at the strip's default 16-point size.
+constexpr int kFullWidth = 16;
 // Left of the text area: the picture and the separator.
 constexpr int kPictureColumn = 30;
 
@@ -85,13 +92,30 @@ class InputMethodTyping : public ::testing::Test {
         return e2e::PixelBox(screen, text, e2e::kDarkPixel);
     }
 
-    // Waits until the composition shows in the strip: some four characters of ink.
-    bool WaitForComposition(const std::string& screenshot) {
-        return e2e::WaitFor(5s, [&] {
+    // Types romaji, then keys that commit them, and waits until the committed text
+    // shows with no candidate window over it (at least minWidth wide): line is its ink.
+    void TypeCommitted(const std::string& romaji, const std::string& keys, int minWidth,
+                       const std::string& screenshot, std::optional<Geometry>& line) {
+        e2e::Type(x, romaji);
+        Keys(x, keys);
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            if (CandidateWindow()) return false;
+            line = TextInk(e2e::ScreenshotScreen(x, screenshot));
+            return line && line->width > minWidth;
+        })) << "the committed text does not show";
+    }
+
+    // Types "aiueo" and waits until the strip shows it being composed. Each vowel adds
+    // a character to the composition, so five characters in the strip mean it has what
+    // the input method made of every key. (With consonants, the last key can turn "ｇ"
+    // into "ご" without changing the width.)
+    void ComposeVowels(const std::string& screenshot) {
+        e2e::Type(x, "aiueo");
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
             const std::optional<Geometry> ink =
                 TextInk(e2e::ScreenshotScreen(x, screenshot), CandidateWindow());
-            return ink && ink->width > 40;
-        });
+            return ink && ink->width > 4.5 * kFullWidth;
+        })) << "the composition does not show";
     }
 
     // The substitute marks on the screen.
@@ -115,7 +139,7 @@ TEST_F(InputMethodTyping, RomajiConvertedAndCommittedArriveAsKanji) {
     // A Tab the input method passes on arrives after the commit; its mark shows when
     // both have.
     e2e::Key(x, "Tab");
-    EXPECT_TRUE(e2e::WaitFor(5s, [&] { return Marks("ime-committed").has_value(); }))
+    EXPECT_TRUE(e2e::WaitFor(kScreenWait, [&] { return Marks("ime-committed").has_value(); }))
         << "the Tab after the commit never arrived";
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "日本語\t");
@@ -124,10 +148,9 @@ TEST_F(InputMethodTyping, RomajiConvertedAndCommittedArriveAsKanji) {
 TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
     WriteText(AutoSaveFile(), "earlier text");
     ASSERT_NO_FATAL_FAILURE(Start());
-    e2e::Type(x, "nihongo");
-    ASSERT_TRUE(WaitForComposition("ime-composing")) << "the composition does not show";
+    ASSERT_NO_FATAL_FAILURE(ComposeVowels("ime-composing"));
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
-    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "にほんご");
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あいうえお");
 }
 
 // SIGTERM (logout, shutdown) while composing: the closing it runs commits the
@@ -135,13 +158,12 @@ TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
 TEST_F(InputMethodTyping, EndedBySignalWhileComposingKeepsTheComposition) {
     WriteText(AutoSaveFile(), "earlier text");
     ASSERT_NO_FATAL_FAILURE(Start());
-    e2e::Type(x, "nihongo");
-    ASSERT_TRUE(WaitForComposition("ime-composing-signal")) << "the composition does not show";
+    ASSERT_NO_FATAL_FAILURE(ComposeVowels("ime-composing-signal"));
     ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
     const std::optional<int> status = program->WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
     EXPECT_EQ(*status, 0) << program->Stderr();
-    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "にほんご");
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あいうえお");
 }
 
 TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
@@ -152,35 +174,45 @@ TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
     e2e::Key(x, "Return");
     e2e::Key(x, "Tab");
     e2e::Type(x, "ika");
-    e2e::Key(x, "Return");
-    e2e::Key(x, "Return");
-    e2e::Key(x, "Up");
-    e2e::Key(x, "End");
-    // Where the marks belong, once the typing has settled.
+    Keys(x, "Return Return Up End");
+    // Where the marks belong, once the line break is in: the line-end mark then stands
+    // right of the line's text, where before it only the tab mark showed, left of "いか".
+    // The caret keys after it move no mark.
     std::optional<Geometry> settled;
-    int same = 0;
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        const std::optional<Geometry> now = Marks("ime-marks-committed");
-        same = now && now == settled ? same + 1 : 0;
-        settled = now;
-        return same >= 3;
-    }));
+    ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+        const e2e::fs::path screen = e2e::ScreenshotScreen(x, "ime-marks-committed");
+        settled = e2e::PixelBox(screen, strip, e2e::kRedPixel);
+        const std::optional<Geometry> ink = TextInk(screen);
+        return settled && ink && settled->left + settled->width > ink->left + ink->width;
+    })) << "no line-end mark after the text";
     ASSERT_GT(settled->width, 30) << "no tab and line-end marks: " << *settled;
 
     struct Stage {
         const char* where;
         const char* caretKeys;  // to just after the "か" that is composed again
-        const char* screenshot;
+        const char* deleted;    // screenshots
+        const char* composing;
     };
-    for (const Stage& s : {Stage{"line end", "End", "ime-marks-composing-at-line-end"},
-                           Stage{"mid-line", "Home Right Right", "ime-marks-composing-mid-line"}}) {
+    const Stage stages[] = {
+        {"line end", "End", "ime-marks-deleted-at-line-end", "ime-marks-composing-at-line-end"},
+        {"mid-line", "Home Right Right", "ime-marks-deleted-mid-line",
+         "ime-marks-composing-mid-line"},
+    };
+    for (const Stage& s : stages) {
         SCOPED_TRACE(s.where);
         Keys(x, s.caretKeys);
         e2e::Key(x, "BackSpace");
+        // The "か" gone, the mark after it has moved left: from here on, marks where
+        // the committed text has them can only come from the composition.
+        std::optional<Geometry> marks;
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            marks = Marks(s.deleted);
+            return marks && marks != settled;
+        })) << "the marks did not move when a character before them was deleted";
         e2e::Type(x, "ka");  // the same text again, composed
-        std::optional<Geometry> composing;
-        EXPECT_TRUE(e2e::WaitFor(5s, [&] { return (composing = Marks(s.screenshot)) == settled; }))
-            << "marks while composing " << (composing ? *composing : Geometry{})
+        EXPECT_TRUE(
+            e2e::WaitFor(kScreenWait, [&] { return (marks = Marks(s.composing)) == settled; }))
+            << "marks while composing " << (marks ? *marks : Geometry{})
             << ", where the committed text has them " << *settled;
         e2e::Key(x, "Return");
     }
@@ -188,18 +220,51 @@ TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あか\tいか\n");
 }
 
+TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // A line of existing text, committed, with the caret back at its start.
+    std::optional<Geometry> line;
+    ASSERT_NO_FATAL_FAILURE(TypeCommitted("aiueo", "Return Home", 60, "ime-click-before", line));
+    const int lineEnd = line->left + line->width;
+    const double roughAdvance = line->width / 5.0;  // five full-width characters
+
+    // "desu" composed before the line pushes its end two characters to the right.
+    e2e::Type(x, "desu");
+    const Geometry band{line->left - 2 * int(roughAdvance), line->top,
+                        line->width + 5 * int(roughAdvance), line->height};
+    int composedEnd = 0;
+    ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+        const std::optional<Geometry> ink =
+            e2e::PixelBox(e2e::ScreenshotScreen(x, "ime-click-composing"), band, e2e::kDarkPixel);
+        composedEnd = ink ? ink->left + ink->width : 0;
+        return composedEnd > lineEnd + 1.5 * roughAdvance;
+    })) << "the composition does not show before the line";
+    const double advance = (composedEnd - lineEnd) / 2.0;
+
+    // The right half of "う" as the line shows now, "ですあいう|えお".
+    const int clickX = int(composedEnd - 2 * advance - advance / 4) - strip.left;
+    const int clickY = line->top + line->height / 2 - strip.top;
+    e2e::Click(x, window, clickX, clickY);
+    // With nothing composed any more, the input method passes the Return on: it breaks
+    // the line at the click, leaving five characters on the first line, two below.
+    e2e::Key(x, "Return");
+    EXPECT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+        const std::optional<Geometry> ink = TextInk(e2e::ScreenshotScreen(x, "ime-click-after"));
+        return ink && ink->width < 6 * advance && ink->height > 2 * advance;
+    })) << "the line was not broken after the fifth character";
+    ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+    // Mozc commits what it shows: "です", or "でｓ" when the click came before it took
+    // the "u".
+    const std::string text = ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)");
+    EXPECT_TRUE(text == "ですあいう\nえお" || text == "でｓあいう\nえお") << text;
+}
+
 TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
     // Room above and below the strip: the input method puts its window below the line.
     ASSERT_NO_FATAL_FAILURE(Start(R"({"WindowLTWH":[100,300,800,38]})"));
     // The line's place, from a committed word with no candidate window over it.
-    e2e::Type(x, "nihongo");
-    Keys(x, "space Return");
     std::optional<Geometry> line;
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] {
-        if (CandidateWindow()) return false;
-        line = TextInk(e2e::ScreenshotScreen(x, "ime-line"));
-        return line && line->width > 40;
-    })) << "the committed word does not show";
+    ASSERT_NO_FATAL_FAILURE(TypeCommitted("nihongo", "space Return", 40, "ime-line", line));
 
     struct Step {
         const char* what;
@@ -210,12 +275,18 @@ TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {
         {"suggestions while typing", [&] { e2e::Type(x, "nihongo"); }, "ime-suggestions"},
         {"candidates of the conversion", [&] { Keys(x, "space space"); }, "ime-candidates"},
     };
+    // Each step's window replaces the one before: the conversion's list of candidates
+    // is longer than the suggestions it follows.
+    std::optional<Geometry> before;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.keys();
         std::optional<Geometry> candidate;
-        ASSERT_TRUE(e2e::WaitFor(5s, [&] { return (candidate = CandidateWindow()).has_value(); }))
-            << "no candidate window";
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            candidate = CandidateWindow();
+            return candidate && candidate != before;
+        })) << "no candidate window of its own";
+        before = candidate;
         e2e::ScreenshotScreen(x, step.screenshot);
         EXPECT_GE(candidate->top, line->top + line->height)
             << "candidate window " << *candidate << ", text line " << *line;

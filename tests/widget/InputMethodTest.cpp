@@ -1,12 +1,17 @@
 // The text area and an input method: what is being composed becomes part of the text
-// before the area closes, and the caret's place is reported in the area's coordinates.
+// before the area closes and before a click or the contextual menu acts, and the
+// caret's place is reported in the area's coordinates.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodQueryEvent>
+#include <QMenu>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <vector>
 
 #include "platform/qt/DesktopTextArea.h"
@@ -36,6 +41,79 @@ TEST(DesktopTextAreaInputMethod, ClosingCommitsTheCompositionAtTheCaretOnce) {
     EXPECT_EQ(closedWith, (std::vector<QString>{"abcにほんごdef", "abcにほんごdef"}));
     EXPECT_TRUE(area.Composition().isEmpty());
     EXPECT_EQ(area.textCursor().position(), 7);
+}
+
+// "XY" composed at the start of "abc def"; a click or a menu request then lands in
+// "def" as it shows, and must find "XY" committed where it stood.
+TEST(DesktopTextAreaInputMethod, AClickOrMenuWhileComposingFirstCommitsTheComposition) {
+    struct Case {
+        const char* what;
+        QEvent::Type type;  // a mouse event, or ContextMenu
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        int anchor;  // the selection after the event, in "XYabc def"
+        int caret;
+    };
+    const Case cases[] = {
+        {"left press", QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, 6, 6},
+        {"shift-left press extends from the caret", QEvent::MouseButtonPress, Qt::LeftButton,
+         Qt::ShiftModifier, 2, 6},
+        {"double-click selects the word", QEvent::MouseButtonDblClick, Qt::LeftButton,
+         Qt::NoModifier, 6, 9},
+        // The caret stays after the composition.
+        {"right press", QEvent::MouseButtonPress, Qt::RightButton, Qt::NoModifier, 2, 2},
+        {"middle press", QEvent::MouseButtonPress, Qt::MiddleButton, Qt::NoModifier, 2, 2},
+        {"menu key", QEvent::ContextMenu, Qt::NoButton, Qt::NoModifier, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopTextArea area;
+        area.resize(300, 100);
+        area.SetText(QStringLiteral("abc def"));
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        Compose(&area, QStringLiteral("XY"));
+        ASSERT_EQ(area.Composition(), "XY");
+
+        // Where "de" shows: the text's positions 4 and 5, after the composition.
+        QTextCursor at(area.document());
+        at.setPosition(4);
+        const QRect d = area.cursorRect(at);
+        at.setPosition(5);
+        const int e = area.cursorRect(at).left();
+        ASSERT_GT(e, d.left());
+        // In the left half of "d".
+        const QPoint inD(d.left() + (e - d.left()) / 4, d.center().y());
+
+        QString textInMenu;
+        QString compositionInMenu;
+        area.ConstructContextualMenu = [&](DesktopTextArea& a, platform::DesktopMenuItem&, int,
+                                           int) {
+            textInMenu = a.Text();
+            compositionInMenu = a.Composition();
+            // The standard menu shows next; close it as soon as it does.
+            QTimer::singleShot(0, [] {
+                if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+            });
+            return false;
+        };
+        if (c.type == QEvent::ContextMenu) {
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, inD,
+                                      area.viewport()->mapToGlobal(inD));
+            QApplication::sendEvent(area.viewport(), &request);
+            EXPECT_EQ(textInMenu, "XYabc def");
+            EXPECT_TRUE(compositionInMenu.isEmpty());
+        } else {
+            QMouseEvent press(c.type, inD, area.viewport()->mapToGlobal(inD), c.button, c.button,
+                              c.modifiers);
+            QApplication::sendEvent(area.viewport(), &press);
+        }
+
+        EXPECT_EQ(area.Text(), "XYabc def");
+        EXPECT_TRUE(area.Composition().isEmpty());
+        EXPECT_EQ(area.textCursor().anchor(), c.anchor);
+        EXPECT_EQ(area.textCursor().position(), c.caret);
+    }
 }
 
 // Exposes the viewport margins the strip's layout may give the area.
