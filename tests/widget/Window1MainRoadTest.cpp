@@ -441,7 +441,9 @@ TEST_F(MainRoadTest, AStoredFontSizeOpensAtASizeThatShowsALine) {
         QTest::keyClicks(&area, QStringLiteral("Ag"));
         area.insertPlainText(QStringLiteral("\u3042\u6F22"));  // as an input method commits it
         const double shown = area.FontSize();
-        if (c.shown != kLargest) EXPECT_EQ(shown, c.shown);
+        if (c.shown != kLargest) {
+            EXPECT_EQ(shown, c.shown);
+        }
         EXPECT_TRUE(CaretLineInSight(area)) << "at " << shown;
         if (c.shown == kLargest) {
             area.SetFontSize(shown + 1);
