@@ -242,17 +242,19 @@ std::string Program::Stderr() const {
     return s.str();
 }
 
+std::vector<std::string> VisibleWindows(const XServer& x, pid_t pid) {
+    const CommandResult r = Run(
+        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, x.ClientEnv(), 5s);
+    std::vector<std::string> windows;
+    std::istringstream ids(r.output);
+    for (std::string id; ids >> id;) windows.push_back(id);
+    return windows;
+}
+
 std::string FindWindow(const XServer& x, pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        const CommandResult r =
-            Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, x.ClientEnv(),
-                5s);
-        std::istringstream lines(r.output);
-        std::string first;
-        if (r.status == 0 && std::getline(lines, first) && !first.empty()) return first;
-        std::this_thread::sleep_for(50ms);
-    }
+    std::vector<std::string> windows;
+    if (WaitFor(timeout, [&] { return !(windows = VisibleWindows(x, pid)).empty(); }))
+        return windows.front();
     ADD_FAILURE() << "no visible window of process " << pid;
     return {};
 }
@@ -307,6 +309,20 @@ fs::path Screenshot(const XServer& x, const std::string& window, const std::stri
 
 fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
+}
+
+fs::path PaintedScreenshot(const XServer& x, const std::string& window, const std::string& name,
+                           std::chrono::milliseconds timeout) {
+    fs::path png;
+    // The column below the title band: light grey, with the darker picture in it. A
+    // window not drawn yet is all one colour there (the screen's black under Xvfb).
+    const bool painted = WaitFor(timeout, [&] {
+        png = Screenshot(x, window, name);
+        const Intensity column = MeasureIntensity(png, 0, 30, 27, 38);
+        return column.lightest > 0.9 && column.darkest < 0.75;
+    });
+    if (!painted) ADD_FAILURE() << "the strip was not drawn within " << timeout.count() << " ms";
+    return png;
 }
 
 namespace {
