@@ -250,17 +250,19 @@ std::string Program::Stderr() const {
     return s.str();
 }
 
+std::vector<std::string> VisibleWindows(const XServer& x, pid_t pid) {
+    const CommandResult r = Run(
+        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, x.ClientEnv(), 5s);
+    std::vector<std::string> windows;
+    std::istringstream ids(r.output);
+    for (std::string id; ids >> id;) windows.push_back(id);
+    return windows;
+}
+
 std::string FindWindow(const XServer& x, pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        const CommandResult r =
-            Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, x.ClientEnv(),
-                5s);
-        std::istringstream lines(r.output);
-        std::string first;
-        if (r.status == 0 && std::getline(lines, first) && !first.empty()) return first;
-        std::this_thread::sleep_for(50ms);
-    }
+    std::vector<std::string> windows;
+    if (WaitFor(timeout, [&] { return !(windows = VisibleWindows(x, pid)).empty(); }))
+        return windows.front();
     ADD_FAILURE() << "no visible window of process " << pid;
     return {};
 }
@@ -317,16 +319,41 @@ fs::path ScreenshotScreen(const XServer& x, const std::string& name) {
     return Screenshot(x, "root", name);
 }
 
+fs::path PaintedScreenshot(const XServer& x, const std::string& window, const std::string& name,
+                           std::chrono::milliseconds timeout) {
+    fs::path png;
+    // The column below the title band: light grey, with the darker picture in it. A
+    // window not drawn yet is all one colour there (the screen's black under Xvfb).
+    const bool painted = WaitFor(timeout, [&] {
+        png = Screenshot(x, window, name);
+        const Intensity column = MeasureIntensity(png, 0, 30, 27, 38);
+        return column.lightest > 0.9 && column.darkest < 0.75;
+    });
+    if (!painted) ADD_FAILURE() << "the strip was not drawn within " << timeout.count() << " ms";
+    return png;
+}
+
 namespace {
+
+// The start of a convert command that turns a rectangle of a PNG into one grey
+// channel, white where the pixel meets an ImageMagick -fx condition and black
+// elsewhere. The condition is worked out for the red channel alone: -fx runs once a
+// channel, and the other two would only repeat it.
+std::vector<std::string> ConditionMask(const fs::path& png, const Geometry& area,
+                                       const std::string& condition) {
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.left) + "+" + std::to_string(area.top);
+    std::vector<std::string> argv{"convert", png.string(), "-crop", crop, "+repage"};
+    argv.insert(argv.end(), {"-channel", "R", "-fx", condition + " ? 1 : 0", "-separate"});
+    return argv;
+}
 
 // How many pixels of a rectangle of a PNG satisfy an ImageMagick -fx condition.
 long CountPixels(const fs::path& png, int left, int top, int width, int height,
                  const std::string& condition) {
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
-                             std::to_string(left) + "+" + std::to_string(top);
-    const CommandResult r =
-        Run({"convert", png.string(), "-crop", crop, "+repage", "-fx", condition + " ? 1 : 0",
-             "-format", "%[fx:round(mean*w*h)]", "info:"});
+    std::vector<std::string> argv = ConditionMask(png, {left, top, width, height}, condition);
+    argv.insert(argv.end(), {"-format", "%[fx:round(mean*w*h)]", "info:"});
+    const CommandResult r = Run(argv);
     long count = -1;
     std::istringstream in(r.output);
     if (r.status != 0 || !(in >> count))
@@ -533,11 +560,10 @@ std::string FindWindowNamed(const XServer& x, const std::string& name) {
 std::optional<Geometry> PixelBox(const fs::path& png, const Geometry& area, const char* condition) {
     // The matching pixels white on black, framed in black so that the box ImageMagick
     // trims to is taken against black; it is one pixel off for the frame.
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.left) + "+" + std::to_string(area.top);
-    const CommandResult r = Run({"convert", png.string(), "-crop", crop, "+repage", "-fx",
-                                 std::string(condition) + " ? 1 : 0", "-bordercolor", "black",
-                                 "-border", "1", "-format", "%[fx:maxima] %@", "info:"});
+    std::vector<std::string> argv = ConditionMask(png, area, condition);
+    argv.insert(argv.end(),
+                {"-bordercolor", "black", "-border", "1", "-format", "%[fx:maxima] %@", "info:"});
+    const CommandResult r = Run(argv);
     double any = 0;
     std::string geometry;
     std::istringstream in(r.output);

@@ -174,6 +174,9 @@ class Program {
     std::optional<int> status_;
 };
 
+// The program's visible windows (xdotool window ids): the strip, and any menu,
+// popover or message box it shows.
+std::vector<std::string> VisibleWindows(const XServer& x, pid_t pid);
 // The program's visible window (xdotool window id); fails the test when none appears
 // within timeout.
 std::string FindWindow(const XServer& x, pid_t pid, std::chrono::milliseconds timeout = 15s);
@@ -231,6 +234,12 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g);
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name);
 // The whole screen's picture (every window, popovers included), kept like Screenshot.
 fs::path ScreenshotScreen(const XServer& x, const std::string& name);
+// The strip window's picture, kept like Screenshot, once the strip shows in it: taken
+// again until the grey column at its left end is drawn with the picture in it. A strip
+// just mapped may not be painted yet, and a check that something does not show means
+// nothing before it is. Fails the test when the strip is not drawn within timeout.
+fs::path PaintedScreenshot(const XServer& x, const std::string& window, const std::string& name,
+                           std::chrono::milliseconds timeout = 10s);
 // The first visible window whose name is exactly name, or empty.
 std::string FindWindowNamed(const XServer& x, const std::string& name);
 

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/Harness.h"
@@ -131,13 +130,8 @@ TEST(Instance, ALockFileThatCannotBeUsedStillKeepsToOneStrip) {
 // A visible window of program's other than window; empty when there is none.
 std::string OtherWindow(const e2e::XServer& x, const e2e::Program& program,
                         const std::string& window) {
-    std::istringstream found(
-        e2e::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())},
-                 x.ClientEnv(), 5s)
-            .output);
-    for (std::string line; std::getline(found, line);) {
-        if (!line.empty() && line != window) return line;
-    }
+    for (const std::string& other : e2e::VisibleWindows(x, program.Pid()))
+        if (other != window) return other;
     return {};
 }
 

@@ -9,7 +9,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
@@ -25,11 +24,7 @@ constexpr int kBand = 30;  // the title bar's band above the content
 e2e::Geometry SettledGeometry(const e2e::XServer& x, const std::string& window,
                               const e2e::Geometry& expected) {
     e2e::Geometry now;
-    for (int tries = 0; tries < 40; ++tries) {
-        now = e2e::WindowGeometry(x, window);
-        if (now == expected) break;
-        std::this_thread::sleep_for(50ms);
-    }
+    e2e::WaitFor(5s, [&] { return (now = e2e::WindowGeometry(x, window)) == expected; });
     return now;
 }
 
@@ -97,28 +92,6 @@ TEST(MoveResize, AWindowManagerMovesAndWidensTheStripTheSameWay) {
     MoveWidenCloseAndRestart(x, "strip-moved-and-widened-wm");
 }
 
-TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
-    e2e::XServer x;
-    e2e::TempDir dir;
-    const e2e::fs::path config = dir.path() / "config";
-    WriteText(config / "Sorvane" / "Sorvane.pref", R"({"WindowLTWH":[100,300,600,38]})");
-    e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
-    const std::string window = e2e::FindWindow(x, sorvane.Pid());
-    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
-
-    e2e::Drag(x, window, 17, kBand + 12, 80, 60);
-    const e2e::Geometry moved{180, 360 - kBand, 600, 38 + kBand};
-    EXPECT_EQ(SettledGeometry(x, window, moved), moved);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(sorvane.Running()) << "the drag from the picture closed the strip";
-    CloseFromThePicture(x, window, sorvane, 3, 6);
-}
-
-// The strip at the top of the screen: stored there, dragged there, or its top edge
-// dragged up past the screen's top, the whole window (its band too) stays on the
-// screen, so the line typed into it shows; what is kept is the content's rectangle.
-class StripAtTheTop : public ::testing::TestWithParam<bool> {};
-
 // A word typed into the strip shows on the screen, in the text area's first line (in
 // the band's rows at the window's top), wider than the caret alone.
 void ExpectTypedWordShows(const e2e::XServer& x, const std::string& window,
@@ -132,13 +105,37 @@ void ExpectTypedWordShows(const e2e::XServer& x, const std::string& window,
     ASSERT_GT(strip.top + kBand, top) << "the first line lies above the screen";
     const e2e::Geometry firstLine{strip.left + 28, top, strip.width - 28, strip.top + kBand - top};
     std::optional<e2e::Geometry> text;
-    e2e::WaitFor(5s, [&] {
+    e2e::WaitFor(10s, [&] {
         text = e2e::PixelBox(e2e::ScreenshotScreen(x, screenshot), firstLine, e2e::kDarkPixel);
         return text && text->width > 30;
     });
-    ASSERT_TRUE(text.has_value()) << "nothing typed shows at the top of the screen";
+    ASSERT_TRUE(text.has_value()) << "nothing typed shows in the strip's first line";
     EXPECT_GT(text->width, 30) << "only the caret shows";
 }
+
+TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
+    e2e::XServer x;
+    e2e::TempDir dir;
+    const e2e::fs::path config = dir.path() / "config";
+    WriteText(config / "Sorvane" / "Sorvane.pref", R"({"WindowLTWH":[100,300,600,38]})");
+    e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
+    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+
+    e2e::Drag(x, window, 17, kBand + 12, 80, 60);
+    const e2e::Geometry moved{180, 360 - kBand, 600, 38 + kBand};
+    EXPECT_EQ(SettledGeometry(x, window, moved), moved);
+    // The program takes its input in order: once a word typed after the drag shows,
+    // the release that ended the drag has been handled.
+    ExpectTypedWordShows(x, window, "strip-dragged-from-the-picture");
+    EXPECT_TRUE(sorvane.Running()) << "the drag from the picture closed the strip";
+    CloseFromThePicture(x, window, sorvane, 3, 6);
+}
+
+// The strip at the top of the screen: stored there, dragged there, or its top edge
+// dragged up past the screen's top, the whole window (its band too) stays on the
+// screen, so the line typed into it shows; what is kept is the content's rectangle.
+class StripAtTheTop : public ::testing::TestWithParam<bool> {};
 
 TEST_P(StripAtTheTop, ShowsTheTypedLineAndKeepsTheContentsRectangle) {
     e2e::XServer x;

@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
@@ -22,6 +21,24 @@ namespace {
 
 Json HostState() {
     return hoststate::DefaultState();
+}
+
+// Plainly red pixels along the screen's bottom (1280 x 800): the strip lies there, and
+// the message shows just above it, in red. The strip's own marks for spaces and line
+// ends are a few.
+long RedAlongTheBottom(const e2e::fs::path& screen) {
+    return e2e::CountRedPixels(screen, 0, 600, 1280, 200);
+}
+constexpr long kMarksAtMost = 60;
+constexpr long kMessageAtLeast = 200;
+
+// Whether the red message comes to show within timeout; the last picture is kept as
+// name.
+bool MessageShows(const e2e::XServer& x, const std::string& name,
+                  std::chrono::milliseconds timeout = 20s) {
+    return e2e::WaitFor(timeout, [&] {
+        return RedAlongTheBottom(e2e::ScreenshotScreen(x, name)) > kMessageAtLeast;
+    });
 }
 
 // One run of the program with its own host state, preferences and cache folders.
@@ -130,20 +147,19 @@ TEST(Send, EachFailedCheckKeepsTheProgramAndItsTextAndShowsTheMessage) {
         road.Start();
         ASSERT_FALSE(road.window().empty()) << road.program().Stderr();
         road.TypeTwoLines();
-        const e2e::fs::path before = e2e::ScreenshotScreen(x, std::string(c.name) + "-before");
+        // Before the send key: once the typed text shows its marks, at most those.
+        long before = 0;
+        EXPECT_TRUE(e2e::WaitFor(10s, [&] {
+            before = RedAlongTheBottom(e2e::ScreenshotScreen(x, std::string(c.name) + "-before"));
+            return before > 0;
+        })) << "the typed text shows no marks";
+        EXPECT_LT(before, kMarksAtMost) << "a red message before the send key";
         {
             e2e::HeldKeys alt(x, "alt");
             e2e::Key(x, "Return");
-            std::this_thread::sleep_for(1500ms);
         }
+        EXPECT_TRUE(MessageShows(x, c.name)) << "no red message within 20 s";
         ASSERT_TRUE(road.program().Running()) << "the program ended on a failed check";
-
-        // The strip lies along the screen's bottom (1280 x 800); the message shows
-        // just above it, in red.
-        const e2e::fs::path shown = e2e::ScreenshotScreen(x, c.name);
-        // Before: at most the pink marks drawn for the spaces and the line end.
-        EXPECT_LT(e2e::CountRedPixels(before, 0, 600, 1280, 200), 60);
-        EXPECT_GT(e2e::CountRedPixels(shown, 0, 600, 1280, 200), 200) << "no red message";
         if (c.state) {
             EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), *c.state);
         }
@@ -186,11 +202,9 @@ TEST(Send, AnInsertionThatDoesNotReachTheHostKeepsTheProgramAndItsText) {
         {
             e2e::HeldKeys alt(x, "alt");
             e2e::Key(x, "Return");
-            std::this_thread::sleep_for(1500ms);
         }
+        EXPECT_TRUE(MessageShows(x, c.name)) << "no red message within 20 s";
         ASSERT_TRUE(road.program().Running()) << "the program ended, yet the host has no text";
-        const e2e::fs::path shown = e2e::ScreenshotScreen(x, c.name);
-        EXPECT_GT(e2e::CountRedPixels(shown, 0, 600, 1280, 200), 200) << "no red message";
         EXPECT_EQ(Json::parse(*ReadTextIfExists(road.HostFile())), state);
         locked.reset();
 
@@ -216,18 +230,13 @@ TEST(Send, AHostThatDoesNotAnswerFreesTheStripAtTheTimeLimit) {
     road.TypeTwoLines();
 
     const auto start = std::chrono::steady_clock::now();
-    bool shown = false;
     {
         e2e::HeldKeys alt(x, "alt");
         e2e::Key(x, "Return");
-        // The limit is 5 s; the bound leaves room for a busy machine, and is still far
-        // below the host's sleep.
-        while (!shown && std::chrono::steady_clock::now() - start < 40s) {
-            std::this_thread::sleep_for(500ms);
-            const e2e::fs::path screen = e2e::ScreenshotScreen(x, "popover-no-answer");
-            shown = e2e::CountRedPixels(screen, 0, 600, 1280, 200) > 200;
-        }
     }
+    // The limit is 5 s; the bound leaves room for a busy machine, and is still far
+    // below the host's sleep.
+    const bool shown = MessageShows(x, "popover-no-answer", 40s);
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(shown) << "no message within 40 s";
     EXPECT_LT(took, kHostSleeps / 3);
@@ -268,14 +277,7 @@ TEST(Send, ASendKeyPressedWhileTheStripWaitsLeavesTheTextAsTyped) {
         })) << "the send key started no request";
         e2e::Key(x, "Return");
     }
-    const bool shown = e2e::WaitFor(
-        40s,
-        [&] {
-            const e2e::fs::path screen = e2e::ScreenshotScreen(x, "send-key-while-waiting");
-            return e2e::CountRedPixels(screen, 0, 600, 1280, 200) > 200;
-        },
-        500ms);
-    ASSERT_TRUE(shown) << "no message within 40 s";
+    ASSERT_TRUE(MessageShows(x, "send-key-while-waiting", 40s)) << "no message within 40 s";
     ASSERT_TRUE(road.program().Running());
 
     // The close comes after the second key: by then that key has been handled.

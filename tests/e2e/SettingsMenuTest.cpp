@@ -4,8 +4,8 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
@@ -16,22 +16,17 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The program's visible windows other than the strip, waiting up to timeout for one.
-std::vector<std::string> OtherWindows(const e2e::XServer& x, pid_t pid, const std::string& strip,
-                                      std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    std::vector<std::string> found;
-    do {
-        found.clear();
-        const e2e::CommandResult r = e2e::Run(
-            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, x.ClientEnv());
-        std::istringstream ids(r.output);
-        for (std::string id; ids >> id;)
-            if (id != strip) found.push_back(id);
-        if (!found.empty()) break;
-        std::this_thread::sleep_for(100ms);
-    } while (std::chrono::steady_clock::now() < end);
+// The program's visible windows other than the strip: its menus.
+std::vector<std::string> Menus(const e2e::XServer& x, pid_t pid, const std::string& strip) {
+    std::vector<std::string> found = e2e::VisibleWindows(x, pid);
+    std::erase(found, strip);
     return found;
+}
+
+// Whether the program comes to show `count` menus within timeout.
+bool MenusShown(const e2e::XServer& x, pid_t pid, const std::string& strip, size_t count,
+                std::chrono::milliseconds timeout = 10s) {
+    return e2e::WaitFor(timeout, [&] { return Menus(x, pid, strip).size() == count; });
 }
 
 TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
@@ -50,37 +45,48 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
     e2e::Type(x, "menu test");
     e2e::RightClick(x, strip, 200, 20);
 
-    // The menu is a window of its own, far taller than the strip, dark text on light.
-    const std::vector<std::string> menus = OtherWindows(x, sorvane.Pid(), strip, 5s);
-    ASSERT_EQ(menus.size(), 1u) << "no menu after the right click";
-    const e2e::Geometry menuSize = e2e::WindowGeometry(x, menus[0]);
+    // The menu is a window of its own, far taller than the strip, dark text on light
+    // once it is drawn.
+    ASSERT_TRUE(MenusShown(x, sorvane.Pid(), strip, 1)) << "no menu after the right click";
+    const std::string menu = Menus(x, sorvane.Pid(), strip).front();
+    const e2e::Geometry menuSize = e2e::WindowGeometry(x, menu);
     EXPECT_GT(menuSize.height, 200);
-    const e2e::fs::path shot = e2e::Screenshot(x, menus[0], "settings-menu");
-    const e2e::Intensity menuLook =
-        e2e::MeasureIntensity(shot, 0, 0, menuSize.width, menuSize.height);
-    EXPECT_LT(menuLook.darkest, 0.3);
-    EXPECT_GT(menuLook.lightest, 0.8);
+    e2e::Intensity menuLook;
+    const bool drawn = e2e::WaitFor(10s, [&] {
+        const e2e::fs::path shot = e2e::Screenshot(x, menu, "settings-menu");
+        menuLook = e2e::MeasureIntensity(shot, 0, 0, menuSize.width, menuSize.height);
+        return menuLook.darkest < 0.3 && menuLook.lightest > 0.8;
+    });
+    EXPECT_TRUE(drawn) << "the menu is not dark text on light: darkest " << menuLook.darkest
+                       << ", lightest " << menuLook.lightest;
     e2e::Screenshot(x, "root", "settings-menu-screen");
 
     // Down to "入力キー" (the fifth command; separators are skipped), into its submenu,
     // down to "cmd + return", and choose it.
     for (int i = 0; i < 5; ++i) e2e::Key(x, "Down");
     e2e::Key(x, "Right");
+    EXPECT_TRUE(MenusShown(x, sorvane.Pid(), strip, 2)) << "the send key submenu did not open";
     e2e::Key(x, "Down");
-    std::this_thread::sleep_for(300ms);
     e2e::Screenshot(x, "root", "settings-menu-send-key");
     e2e::Key(x, "Return");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(OtherWindows(x, sorvane.Pid(), strip, 0ms).empty()) << "the menu stayed open";
+    EXPECT_TRUE(MenusShown(x, sorvane.Pid(), strip, 0)) << "the menu stayed open";
 
-    // The old key now puts a line break in the text; the chosen one sends.
+    // The old key now puts a line break in the text, which shows its red mark; the
+    // chosen one sends.
     e2e::Focus(x, strip);
+    const auto marks = [&] {
+        const e2e::fs::path shot = e2e::Screenshot(x, strip, "settings-menu-line-break");
+        return e2e::CountRedPixels(shot, 0, 0, 400, 68);
+    };
+    const long spaceMark = marks();
     {
         e2e::HeldKeys alt(x, "alt");
         e2e::Key(x, "Return");
-        std::this_thread::sleep_for(1s);
     }
+    const bool lineBreak =
+        e2e::WaitFor(10s, [&] { return !sorvane.Running() || marks() > spaceMark; });
     ASSERT_TRUE(sorvane.Running()) << "Option-Return still sent";
+    EXPECT_TRUE(lineBreak) << "Option-Return put no line break";
     const std::optional<int> status = [&] {
         e2e::HeldKeys ctrl(x, "ctrl");
         e2e::Key(x, "Return");

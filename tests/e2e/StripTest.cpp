@@ -2,6 +2,8 @@
 // on its picture ends the program normally.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
 
@@ -16,16 +18,21 @@ TEST(Strip, AppearsTakesTypingAndClosesFromItsPicture) {
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
 
     // The text area: right of the separator, over the band (30) and the content (38).
-    const auto textArea = [](const e2e::fs::path& png) {
-        return e2e::MeasureIntensity(png, 40, 2, 400, 64);
-    };
-    const e2e::Intensity empty = textArea(e2e::Screenshot(x, window, "strip-empty"));
+    const e2e::Geometry textArea{40, 2, 400, 64};
+    const e2e::Intensity empty =
+        e2e::MeasureIntensity(e2e::PaintedScreenshot(x, window, "strip-empty"), textArea.left,
+                              textArea.top, textArea.width, textArea.height);
     EXPECT_GT(empty.darkest, 0.9) << "the empty strip already shows something dark";
 
     e2e::Focus(x, window);
     e2e::Type(x, "Sorvane typing test");
-    const e2e::fs::path typed = e2e::Screenshot(x, window, "strip-typed");
-    EXPECT_LT(textArea(typed).darkest, 0.3) << "the typed text does not show";
+    // Dark ink far wider than the caret, which is dark too.
+    std::optional<e2e::Geometry> ink;
+    e2e::WaitFor(10s, [&] {
+        ink = e2e::PixelBox(e2e::Screenshot(x, window, "strip-typed"), textArea, e2e::kDarkPixel);
+        return ink && ink->width > 100;
+    });
+    EXPECT_TRUE(ink && ink->width > 100) << "the typed text does not show";
     EXPECT_TRUE(sorvane.Running());
 
     // The picture at the left end: (10, 2) size 15 x 20 in the content, below the band.

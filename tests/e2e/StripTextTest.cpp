@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/Harness.h"
 #include "tests/fakes/FileText.h"
@@ -17,6 +16,8 @@ namespace {
 // The stored content rectangle: left, top, width, height.
 constexpr int kLeft = 100, kTop = 500, kWidth = 700, kHeight = 38;
 constexpr int kBand = 30;
+// Where InputHandled opens the settings menu, in the window, near its right end.
+constexpr int kMenuAt = kWidth - 40;
 
 class StripText : public ::testing::TestWithParam<int> {
   protected:
@@ -36,11 +37,41 @@ class StripText : public ::testing::TestWithParam<int> {
         window = e2e::FindWindow(x, program->Pid());
     }
 
-    // Dark pixels in the text area: right of the separator, over band and content.
-    long TextPixels(const std::string& shot) {
-        std::this_thread::sleep_for(300ms);
-        const e2e::fs::path png = e2e::Screenshot(x, window, shot);
-        return e2e::CountDarkPixels(png, 29, 0, kWidth - 29, kBand + kHeight);
+    // Dark pixels in the text area, right of the separator, over band and content, up
+    // to where InputHandled opens its menu.
+    static long TextPixels(const e2e::fs::path& png) {
+        return e2e::CountDarkPixels(png, 29, 0, kMenuAt - 29, kBand + kHeight);
+    }
+
+    // Whether the strip comes to show more than `enough` dark pixels of text within
+    // 10 s; the last picture is kept as shot.
+    bool TextShows(const std::string& shot, long enough) {
+        return e2e::WaitFor(10s,
+                            [&] { return TextPixels(e2e::Screenshot(x, window, shot)) > enough; });
+    }
+
+    // Waits until the settings menu, a window of the program's own beside the strip,
+    // is open or closed. Keys go to the strip again only once it has closed.
+    void WaitForMenu(bool open) {
+        const bool reached = e2e::WaitFor(
+            10s, [&] { return (e2e::VisibleWindows(x, program->Pid()).size() > 1) == open; });
+        EXPECT_TRUE(reached) << (open ? "no settings menu after the right click within 10 s"
+                                      : "the settings menu stayed open for 10 s");
+    }
+
+    // Returns once the program has handled every key and click sent to it so far: it
+    // takes its input in order, so a right click sent after them opens the settings
+    // menu only then. The menu opens at the text area's right end, right of what
+    // TextPixels counts and far from any text, and is closed again unused. Text that
+    // shows after this is what the last edit left, never a step on the way to it.
+    void InputHandled() {
+        e2e::RightClick(x, window, kMenuAt, kBand + kHeight / 2);
+        WaitForMenu(true);
+        e2e::Key(x, "Escape");
+        WaitForMenu(false);
+        // Away from the strip: a click never goes where the pointer already is.
+        e2e::MovePointer(x, 1279, 0);
+        e2e::Focus(x, window);
     }
 
     e2e::XServer x;
@@ -61,7 +92,8 @@ TEST_P(StripText, EveryEditLeavesTextInSightInTheBandAndContent) {
     // The caret alone is a thin line; text is far more. A word's ink grows with the
     // square of the size: about half of it is 150 pixels at 24 points, 67 at 16 (a
     // caret is one line high, 35 pixels at 24).
-    const long empty = TextPixels("strip-text-empty-" + std::to_string(size));
+    const long empty =
+        TextPixels(e2e::PaintedScreenshot(x, window, "strip-text-empty-" + std::to_string(size)));
     EXPECT_LT(empty, 100);
     const long enough = empty + 150 * size * size / (24 * 24);
 
@@ -71,26 +103,31 @@ TEST_P(StripText, EveryEditLeavesTextInSightInTheBandAndContent) {
     e2e::Type(x, "x");
     e2e::Key(x, "BackSpace");
     e2e::Key(x, "BackSpace");
-    EXPECT_GT(TextPixels("strip-" + std::to_string(size)), enough) << "after two BackSpaces";
+    InputHandled();
+    EXPECT_TRUE(TextShows("strip-" + std::to_string(size), enough))
+        << "no text in sight after two BackSpaces";
 
     e2e::Key(x, "Return");
     e2e::Type(x, "second line");
     e2e::Key(x, "ctrl+a");
     e2e::Type(x, "retyped");
-    EXPECT_GT(TextPixels("strip-text-retyped-" + std::to_string(size)), enough)
-        << "after select all and retyping";
+    InputHandled();
+    EXPECT_TRUE(TextShows("strip-text-retyped-" + std::to_string(size), enough))
+        << "no text in sight after select all and retyping";
 
     // The settings menu's load item: the seventh command (separators are skipped).
     e2e::RightClick(x, window, 300, 40);
-    std::this_thread::sleep_for(500ms);
+    WaitForMenu(true);
     for (int i = 0; i < 7; ++i) e2e::Key(x, "Down");
     e2e::Key(x, "Return");
-    EXPECT_GT(TextPixels("strip-text-loaded-" + std::to_string(size)), enough)
-        << "after loading the autosave";
-    e2e::Focus(x, window);
+    WaitForMenu(false);
+    InputHandled();
+    EXPECT_TRUE(TextShows("strip-text-loaded-" + std::to_string(size), enough))
+        << "no text in sight after loading the autosave";
     e2e::Key(x, "ctrl+z");
-    EXPECT_GT(TextPixels("strip-text-undone-" + std::to_string(size)), enough)
-        << "after undoing the load";
+    InputHandled();
+    EXPECT_TRUE(TextShows("strip-text-undone-" + std::to_string(size), enough))
+        << "no text in sight after undoing the load";
 
     // The picture closes; the rectangle stored is the content's, as it was.
     e2e::Click(x, window, 17, kBand + 12);
@@ -111,9 +148,7 @@ TEST_F(StripText, TextShowsWhenTheStoredSizeIsTooLargeForALine) {
     e2e::Focus(x, window);
     e2e::Type(x, "abc def");
     // At 24 points the word's ink is about 150 pixels; at a larger size more.
-    const bool shown = e2e::WaitFor(
-        10s, [&] { return TextPixels("strip-text-huge-size") > 150; }, 100ms);
-    EXPECT_TRUE(shown) << "the typed text does not show";
+    EXPECT_TRUE(TextShows("strip-text-huge-size", 150)) << "the typed text does not show";
 
     e2e::Click(x, window, 17, kBand + 12);
     const std::optional<int> status = program->WaitForExit(10s);
