@@ -140,6 +140,15 @@ class WindowManager {
     pid_t pid_ = -1;
 };
 
+// Where the program keeps its preferences and its autosaved text, given the folders
+// named by XDG_CONFIG_HOME and XDG_CACHE_HOME.
+inline fs::path PrefsFileIn(const fs::path& configHome) {
+    return configHome / "Sorvane" / "Sorvane.pref";
+}
+inline fs::path AutoSaveFileIn(const fs::path& cacheHome) {
+    return cacheHome / "com.velmora.sorvane" / "AutoSave.txt";
+}
+
 // The built program, started at construction with:
 //   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra

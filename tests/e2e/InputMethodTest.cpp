@@ -38,10 +38,8 @@ void Keys(const e2e::XServer& x, const std::string& names) {
 // The strip, started to type through the input method.
 class InputMethodTyping : public ::testing::Test {
   protected:
-    e2e::fs::path PrefsFile() const { return dir.path() / "config" / "Sorvane" / "Sorvane.pref"; }
-    e2e::fs::path AutoSaveFile() const {
-        return dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
-    }
+    e2e::fs::path PrefsFile() const { return e2e::PrefsFileIn(dir.path() / "config"); }
+    e2e::fs::path AutoSaveFile() const { return e2e::AutoSaveFileIn(dir.path() / "cache"); }
 
     // Starts the strip (with preferences when given), gives it the keyboard and waits
     // until the input method serves it.

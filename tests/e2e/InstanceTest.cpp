@@ -18,7 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 e2e::fs::path AutoSaveFile(const e2e::Program& program) {
-    return program.CacheHome() / "com.velmora.sorvane" / "AutoSave.txt";
+    return e2e::AutoSaveFileIn(program.CacheHome());
 }
 
 // Ends the strip with a click on its picture, as the user does; its status.
@@ -102,7 +102,7 @@ TEST(Instance, AStartBesideAHungStripOpensNoStripOfItsOwn) {
 // its lock file.
 e2e::Env WithLockFolder(const e2e::TempDir& dir) {
     const e2e::fs::path cache = dir.path() / "cache";
-    e2e::fs::create_directories(cache / "com.velmora.sorvane" / "Instance.lock");
+    e2e::fs::create_directories(e2e::AutoSaveFileIn(cache).parent_path() / "Instance.lock");
     return {{"XDG_CACHE_HOME", cache.string()}};
 }
 
@@ -123,8 +123,7 @@ TEST(Instance, ALockFileThatCannotBeUsedStillKeepsToOneStrip) {
 
     ASSERT_TRUE(first.Running());
     EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
-    EXPECT_EQ(ReadTextIfExists(dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt"),
-              "the only strip");
+    EXPECT_EQ(ReadTextIfExists(e2e::AutoSaveFileIn(dir.path() / "cache")), "the only strip");
 }
 
 // A visible window of program's other than window; empty when there is none.
@@ -155,8 +154,7 @@ TEST(Instance, WhereNoLockCanBeTakenTheUserIsToldAndTheStripOpens) {
     e2e::Focus(x, window);
     e2e::Type(x, "still typed");
     EXPECT_EQ(Close(x, program, window), 0) << program.Stderr();
-    EXPECT_EQ(ReadTextIfExists(dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt"),
-              "still typed");
+    EXPECT_EQ(ReadTextIfExists(e2e::AutoSaveFileIn(dir.path() / "cache")), "still typed");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void CloseFromThePicture(const e2e::XServer& x, const std::string& window, e2e::
 void MoveWidenCloseAndRestart(const e2e::XServer& x, const std::string& screenshot) {
     e2e::TempDir dir;
     const e2e::fs::path config = dir.path() / "config";
-    const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
+    const e2e::fs::path prefs = e2e::PrefsFileIn(config);
     WriteText(prefs, R"({"WindowLTWH":[100,300,600,38]})");
 
     {
@@ -117,7 +117,7 @@ TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
     e2e::XServer x;
     e2e::TempDir dir;
     const e2e::fs::path config = dir.path() / "config";
-    WriteText(config / "Sorvane" / "Sorvane.pref", R"({"WindowLTWH":[100,300,600,38]})");
+    WriteText(e2e::PrefsFileIn(config), R"({"WindowLTWH":[100,300,600,38]})");
     e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
     const std::string window = e2e::FindWindow(x, sorvane.Pid());
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
@@ -179,7 +179,7 @@ TEST_P(StripAtTheTop, ShowsTheTypedLineAndKeepsTheContentsRectangle) {
         SCOPED_TRACE(c.what);
         e2e::TempDir dir;
         const e2e::fs::path config = dir.path() / "config";
-        const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
+        const e2e::fs::path prefs = e2e::PrefsFileIn(config);
         WriteText(prefs, std::string(R"({"WindowLTWH":)") + c.stored + "}");
         e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
         const std::string window = e2e::FindWindow(x, sorvane.Pid());
@@ -227,7 +227,7 @@ TEST_P(KeyboardClose, KeepsThePlaceTheStripOpenedAt) {
         const Json ltwh = Json::parse(place);
         e2e::TempDir dir;
         const e2e::fs::path config = dir.path() / "config";
-        const e2e::fs::path prefs = config / "Sorvane" / "Sorvane.pref";
+        const e2e::fs::path prefs = e2e::PrefsFileIn(config);
         WriteText(prefs, Json{{"WindowLTWH", ltwh}}.dump());
 
         e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});

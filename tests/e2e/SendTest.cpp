@@ -48,10 +48,8 @@ class Road {
 
     // In a folder of its own, which a test may make unwritable.
     e2e::fs::path HostFile() const { return dir_.path() / "host" / "host.json"; }
-    e2e::fs::path PrefsFile() const { return dir_.path() / "config" / "Sorvane" / "Sorvane.pref"; }
-    e2e::fs::path AutoSaveFile() const {
-        return dir_.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
-    }
+    e2e::fs::path PrefsFile() const { return e2e::PrefsFileIn(dir_.path() / "config"); }
+    e2e::fs::path AutoSaveFile() const { return e2e::AutoSaveFileIn(dir_.path() / "cache"); }
 
     void Start() {
         program_ = std::make_unique<e2e::Program>(

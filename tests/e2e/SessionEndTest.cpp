@@ -57,14 +57,12 @@ class EndedFromOutside : public ::testing::Test {
         return {};
     }
 
-    e2e::fs::path AutoSaveFile() const {
-        return program->CacheHome() / "com.velmora.sorvane" / "AutoSave.txt";
-    }
+    e2e::fs::path AutoSaveFile() const { return e2e::AutoSaveFileIn(program->CacheHome()); }
 
     // The preferences the closing writes: the strip's rectangle among them.
     void ExpectPreferencesWritten() const {
         const std::optional<std::string> text =
-            ReadTextIfExists(program->ConfigHome() / "Sorvane" / "Sorvane.pref");
+            ReadTextIfExists(e2e::PrefsFileIn(program->ConfigHome()));
         ASSERT_TRUE(text.has_value()) << "no preferences file";
         const Json prefs = Json::parse(*text, nullptr, false);
         ASSERT_TRUE(prefs.is_object()) << *text;

@@ -97,7 +97,7 @@ TEST(SettingsMenu, RightClickOpensItAndTheChosenSendKeyIsTheOneThatSends) {
 
     const Json sent = Json::parse(*ReadTextIfExists(hostFile));
     EXPECT_EQ(sent["contents"], "menu test\r");
-    const std::optional<std::string> prefs = ReadTextIfExists(config / "Sorvane" / "Sorvane.pref");
+    const std::optional<std::string> prefs = ReadTextIfExists(e2e::PrefsFileIn(config));
     ASSERT_TRUE(prefs.has_value());
     EXPECT_EQ(Json::parse(*prefs)["Modifiers"], "cmd");
 }

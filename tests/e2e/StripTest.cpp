@@ -46,7 +46,7 @@ TEST(Strip, OpenedAndClosedUntouchedItLeavesThePreviousAutosaveAsItWas) {
     e2e::XServer x;
     e2e::Program sorvane(x);
     // The previous strip's text, written before this strip can close.
-    const e2e::fs::path autosave = sorvane.CacheHome() / "com.velmora.sorvane" / "AutoSave.txt";
+    const e2e::fs::path autosave = e2e::AutoSaveFileIn(sorvane.CacheHome());
     const std::string previous = "前の文\r\nline two\n";
     WriteText(autosave, previous);
     const std::string window = e2e::FindWindow(x, sorvane.Pid());
@@ -58,7 +58,7 @@ TEST(Strip, OpenedAndClosedUntouchedItLeavesThePreviousAutosaveAsItWas) {
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
     EXPECT_EQ(ReadTextIfExists(autosave), previous);
     // The closing did run: it wrote the preferences.
-    EXPECT_TRUE(e2e::fs::exists(sorvane.ConfigHome() / "Sorvane" / "Sorvane.pref"));
+    EXPECT_TRUE(e2e::fs::exists(e2e::PrefsFileIn(sorvane.ConfigHome())));
 }
 
 }  // namespace

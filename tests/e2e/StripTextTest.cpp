@@ -21,10 +21,8 @@ constexpr int kMenuAt = kWidth - 40;
 
 class StripText : public ::testing::TestWithParam<int> {
   protected:
-    e2e::fs::path PrefsFile() const { return dir.path() / "config" / "Sorvane" / "Sorvane.pref"; }
-    e2e::fs::path AutoSaveFile() const {
-        return dir.path() / "cache" / "com.velmora.sorvane" / "AutoSave.txt";
-    }
+    e2e::fs::path PrefsFile() const { return e2e::PrefsFileIn(dir.path() / "config"); }
+    e2e::fs::path AutoSaveFile() const { return e2e::AutoSaveFileIn(dir.path() / "cache"); }
 
     void Start(const std::string& fontSize) {
         WriteText(PrefsFile(), R"({"WindowLTWH": [)" + std::to_string(kLeft) + ", " +
