@@ -1,11 +1,12 @@
 // Typing through a real Japanese input method (fcitx5 with Mozc): romaji are composed,
-// converted and committed into the strip; a close or SIGTERM while composing keeps
+// converted and committed into the strip; a close, SIGTERM or SIGHUP while composing keeps
 // the composition, and a click commits it where it stands; the marks stay on their
 // characters while composing; the candidate window does not cover the line being
 // composed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -153,15 +154,20 @@ TEST_F(InputMethodTyping, ClosingWhileComposingKeepsTheComposition) {
 
 // SIGTERM (logout, shutdown) while composing: the closing it runs commits the
 // composition through the input method.
+// Logout and a closed terminal end the strip as Quit does: what is being composed is
+// committed and kept with the rest of the text.
 TEST_F(InputMethodTyping, EndedBySignalWhileComposingKeepsTheComposition) {
-    WriteText(AutoSaveFile(), "earlier text");
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(ComposeVowels("ime-composing-signal"));
-    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
-    const std::optional<int> status = program->WaitForExit(10s);
-    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
-    EXPECT_EQ(*status, 0) << program->Stderr();
-    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あいうえお");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        WriteText(AutoSaveFile(), "earlier text");
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(ComposeVowels("ime-composing-signal-" + std::to_string(signal)));
+        ASSERT_EQ(kill(program->Pid(), signal), 0);
+        const std::optional<int> status = program->WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "still running after the signal";
+        EXPECT_EQ(*status, 0) << program->Stderr();
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "あいうえお");
+    }
 }
 
 TEST_F(InputMethodTyping, MarksStayOnTheirCharactersWhileComposing) {
