@@ -36,10 +36,12 @@ class SingleInstance {
     virtual ~SingleInstance() = default;
 
     // Claims folder for this process, or hands over to the instance that holds it. The
-    // claim is made in the folder and in the user's runtime folder, so that it holds
-    // when either cannot take it (the folder need not even exist), and every start for
-    // the same folder meets the same claim. Waits at most limit in all, and only when
-    // another instance holds the claim; a first start never waits. Call once.
+    // claim is made on the folder itself, in it and in the user's runtime folder, so
+    // that it holds when some of them cannot take it (the folder need not even exist),
+    // and every start for the same folder meets the same claim, whatever runtime folder
+    // it has. The holder answers at every place a later start asks, so that it is
+    // reached even after its folder has been removed. Waits at most limit in all, and
+    // only when another instance holds the claim; a first start never waits. Call once.
     virtual Start Claim(const std::filesystem::path& folder, BringToFront bringToFront,
                         std::chrono::milliseconds limit) = 0;
 

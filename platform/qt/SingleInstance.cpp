@@ -3,12 +3,17 @@
 //
 // The locks are the kernel's: they go with the process however it ends, so a crash
 // leaves no lock that could block the next start (the lock files themselves stay; their
-// presence means nothing). A claim has two places, the claimed folder and the user's
-// runtime folder, and a start takes the lock in every one of them it can open: a start
-// that finds the folder's lock file unusable (a folder or a link in its place, another
-// user's file) still meets every other start for that folder in the runtime folder,
-// whichever of them came first. The socket goes to the first of the two places where it
-// can listen, and a later start asks at both.
+// presence means nothing). A claim has three locks, the claimed folder itself, a lock
+// file in it and one in the user's runtime folder, and a start takes every one of them
+// it can open. Starts that share the folder always meet at the folder itself, whatever
+// stands at its lock file's path (a folder or a link in its place, another user's file)
+// and whatever runtime folder each has (two login sessions); the lock files hold where
+// the folder cannot serve as a lock (a link to it, another user's folder).
+//
+// The holder listens at every place a later start asks, beside the text and in the
+// runtime folder, so that a start that finds the claim busy reaches it even when one of
+// them is gone (a cache cleaner removes the folder, socket and all, under a running
+// instance).
 //
 // The socket only carries the request to come to the front. It is plain POSIX rather
 // than QLocalServer so that the program does not load Qt Network and the libraries
@@ -108,6 +113,24 @@ bool Address(const fs::path& path, sockaddr_un& address) {
     return true;
 }
 
+// The folder itself as a lock: flock(2) takes a folder's descriptor as well as a
+// file's. Only this user's folder serves, and only the folder, not a link to one. -1
+// when it cannot serve, with why.
+int OpenFolderLock(const fs::path& folder, std::string& why) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = Reason("cannot open", folder, errno);
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        why = "not a folder of this user's: " + folder.string();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The lock file at path, created when missing. Only a regular file of this user's
 // serves: a link is not followed (a dangling one would create its target elsewhere), a
 // FIFO or a device is neither opened to be looked at nor waited on, and another user's
@@ -172,10 +195,15 @@ Asked AskToFront(const fs::path& path, Clock::time_point deadline) {
 class PosixSingleInstance : public SingleInstance {
   public:
     ~PosixSingleInstance() override {
-        notifier_.reset();
-        if (listenFd_ >= 0) {
-            ::close(listenFd_);
-            ::unlink(socketPath_.c_str());
+        for (Listener& listener : listeners_) {
+            listener.notifier.reset();
+            ::close(listener.fd);
+            // Only its own socket: another instance may have made one at the path since
+            // (the folder removed and made again, with no runtime folder to meet in).
+            struct stat info;
+            if (::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device &&
+                info.st_ino == listener.inode)
+                ::unlink(listener.path.c_str());
         }
         // Closing a lock file releases its lock; the file stays for the next start.
         for (const Lock& lock : locks_) ::close(lock.fd);
@@ -219,12 +247,24 @@ class PosixSingleInstance : public SingleInstance {
         int fd;
         fs::path path;
     };
+    struct Listener {
+        int fd;
+        fs::path path;
+        dev_t device;
+        ino_t inode;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
     enum class Locked { All, Busy, Dropped };
 
-    // Opens the lock files and lists the socket's places, the folder's first in each;
-    // returns why a place has no lock.
+    // Opens the locks and lists the socket's places, the folder's first; returns why a
+    // lock cannot be had.
     std::string OpenPlaces(const fs::path& folder) {
         std::string unusable, why;
+        if (const int fd = OpenFolderLock(folder, why); fd >= 0) {
+            locks_.push_back({fd, folder});
+        } else {
+            Append(unusable, why);
+        }
         std::vector<fs::path> lockPaths{folder / kLockName};
         const fs::path beside = folder / kSocketName;
         sockaddr_un address;
@@ -265,8 +305,8 @@ class PosixSingleInstance : public SingleInstance {
         return Locked::All;
     }
 
-    // The holder listens at one of the places; a socket left at another by an earlier
-    // holder has no one behind it and counts as Gone.
+    // The holder listens at every place it could; a socket left by an earlier holder at
+    // a place this one could not take has no one behind it and counts as Gone.
     Asked AskEverySocket(Clock::time_point deadline) const {
         for (const fs::path& path : socketPaths_) {
             const Asked asked = AskToFront(path, deadline);
@@ -282,39 +322,44 @@ class PosixSingleInstance : public SingleInstance {
     }
 
     // Holding the locks, this process owns the socket paths: whatever is there was left
-    // by an instance that ended without removing it.
+    // by an instance that ended without removing it. One place that cannot listen is
+    // enough for no problem: a later start asks at each.
     void Listen(BringToFront bringToFront) {
         bringToFront_ = std::move(bringToFront);
         std::string failures;
         for (const fs::path& path : socketPaths_) {
-            sockaddr_un address;
-            Address(path, address);
-            ::unlink(path.c_str());
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd >= 0 &&
-                ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(fd, 8) == 0) {
-                listenFd_ = fd;
-                socketPath_ = path;
-                break;
-            }
-            Append(failures, Reason("cannot listen at", path, errno));
+            if (!ListenAt(path)) Append(failures, Reason("cannot listen at", path, errno));
+        }
+        if (listeners_.empty()) problem_ = failures.empty() ? "no place for the socket" : failures;
+    }
+
+    // False with errno when nothing can listen at path.
+    bool ListenAt(const fs::path& path) {
+        sockaddr_un address;
+        Address(path, address);
+        ::unlink(path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        struct stat info;
+        if (fd < 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 8) != 0 || ::lstat(path.c_str(), &info) != 0) {
+            const int error = errno;
             if (fd >= 0) ::close(fd);
+            errno = error;
+            return false;
         }
-        if (listenFd_ < 0) {
-            problem_ = failures.empty() ? "no place for the socket" : failures;
-            return;
-        }
-        notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Answer(); });
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd] { Answer(fd); });
+        listeners_.push_back({fd, path, info.st_dev, info.st_ino, std::move(notifier)});
+        return true;
     }
 
     // Each waiting start gets "shown" once the window is in front, or a closed
     // connection when there is no window to show. The answer fits any socket buffer, so
     // the send never waits for the asking process.
-    void Answer() {
+    void Answer(int listenFd) {
         while (true) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) return;
             if (bringToFront_ && bringToFront_()) {
                 ::send(fd, kShown, sizeof kShown - 1, MSG_NOSIGNAL);
@@ -325,10 +370,8 @@ class PosixSingleInstance : public SingleInstance {
 
     std::vector<Lock> locks_;
     std::vector<fs::path> socketPaths_;
-    int listenFd_ = -1;
-    fs::path socketPath_;
+    std::vector<Listener> listeners_;
     BringToFront bringToFront_;
-    std::unique_ptr<QSocketNotifier> notifier_;
     std::string problem_;
 };
 

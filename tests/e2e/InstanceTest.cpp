@@ -28,31 +28,45 @@ std::optional<int> Close(const e2e::XServer& x, e2e::Program& program, const std
 }
 
 TEST(Instance, ASecondStartBringsTheRunningStripToTheFrontAndEnds) {
-    e2e::XServer x;
-    e2e::Program first(x);
-    const std::string window = e2e::FindWindow(x, first.Pid());
-    ASSERT_FALSE(window.empty()) << first.Stderr();
-    e2e::Focus(x, window);
-    e2e::Type(x, "typed in the first");
-    // Another user's strip opens (nothing of the first is shared with it) on the same
-    // place, over the first.
-    e2e::Program other(x);
-    const std::string otherWindow = e2e::FindWindow(x, other.Pid());
-    ASSERT_FALSE(otherWindow.empty()) << other.Stderr();
+    struct Case {
+        const char* what;
+        // Done to the first strip's folders before the second start.
+        bool removeAutoSaveFolder;
+    };
+    for (const Case& c : {Case{"as it is", false},
+                          // As a cache cleaner does under the running strip.
+                          Case{"its autosave folder removed", true}}) {
+        SCOPED_TRACE(c.what);
+        e2e::XServer x;
+        e2e::Program first(x);
+        const std::string window = e2e::FindWindow(x, first.Pid());
+        ASSERT_FALSE(window.empty()) << first.Stderr();
+        e2e::Focus(x, window);
+        e2e::Type(x, "typed in the first");
+        // Another user's strip opens (nothing of the first is shared with it) on the
+        // same place, over the first.
+        e2e::Program other(x);
+        const std::string otherWindow = e2e::FindWindow(x, other.Pid());
+        ASSERT_FALSE(otherWindow.empty()) << other.Stderr();
+        if (c.removeAutoSaveFolder) {
+            e2e::fs::remove_all(AutoSaveFile(first).parent_path());
+            ASSERT_FALSE(e2e::fs::exists(AutoSaveFile(first).parent_path()));
+        }
 
-    const auto begin = Clock::now();
-    e2e::Program second(x, first.SameUser());
-    const std::optional<int> status = second.WaitForExit(10s);
-    ASSERT_TRUE(status.has_value()) << "the second start keeps running";
-    EXPECT_EQ(*status, 0) << second.Stderr();
-    EXPECT_LT(Clock::now() - begin, 3s) << "the second start took its time";
+        const auto begin = Clock::now();
+        e2e::Program second(x, first.SameUser());
+        const std::optional<int> status = second.WaitForExit(10s);
+        ASSERT_TRUE(status.has_value()) << "the second start keeps running";
+        EXPECT_EQ(*status, 0) << second.Stderr();
+        EXPECT_LT(Clock::now() - begin, 3s) << "the second start took its time";
 
-    // The first strip is in front again: the click on the picture reaches it, not the
-    // other one it lay under.
-    ASSERT_TRUE(first.Running());
-    EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
-    EXPECT_EQ(ReadTextIfExists(AutoSaveFile(first)), "typed in the first");
-    EXPECT_TRUE(other.Running());
+        // The first strip is in front again: the click on the picture reaches it, not
+        // the other one it lay under.
+        ASSERT_TRUE(first.Running());
+        EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile(first)), "typed in the first");
+        EXPECT_TRUE(other.Running());
+    }
 }
 
 TEST(Instance, AKilledInstanceDoesNotBlockTheNextStart) {
@@ -107,23 +121,35 @@ e2e::Env WithLockFolder(const e2e::TempDir& dir) {
 }
 
 TEST(Instance, ALockFileThatCannotBeUsedStillKeepsToOneStrip) {
-    e2e::XServer x;
-    e2e::TempDir dir;
-    e2e::Program first(x, WithLockFolder(dir));
-    const std::string window = e2e::FindWindow(x, first.Pid());
-    ASSERT_FALSE(window.empty()) << first.Stderr();
-    e2e::Focus(x, window);
-    e2e::Type(x, "the only strip");
+    // The second start in the first one's session, and in another login session of the
+    // same user: a runtime folder of its own.
+    for (const bool otherSession : {false, true}) {
+        SCOPED_TRACE(otherSession ? "another session" : "the same session");
+        e2e::XServer x;
+        e2e::TempDir dir;
+        e2e::Program first(x, WithLockFolder(dir));
+        const std::string window = e2e::FindWindow(x, first.Pid());
+        ASSERT_FALSE(window.empty()) << first.Stderr();
+        e2e::Focus(x, window);
+        e2e::Type(x, "the only strip");
 
-    e2e::Env user = first.SameUser();
-    user["XDG_CACHE_HOME"] = (dir.path() / "cache").string();
-    e2e::Program second(x, user);
-    EXPECT_EQ(second.WaitForExit(10s), 0) << "a second strip opened: " << second.Stderr();
-    e2e::ScreenshotScreen(x, "instance-lock-folder-one-strip");
+        e2e::Env user = first.SameUser();
+        user["XDG_CACHE_HOME"] = (dir.path() / "cache").string();
+        if (otherSession) {
+            const e2e::fs::path runtime = dir.path() / "other runtime";
+            e2e::fs::create_directory(runtime);
+            e2e::fs::permissions(runtime, e2e::fs::perms::owner_all);
+            user["XDG_RUNTIME_DIR"] = runtime.string();
+        }
+        e2e::Program second(x, user);
+        EXPECT_EQ(second.WaitForExit(10s), 0) << "a second strip opened: " << second.Stderr();
+        e2e::ScreenshotScreen(x, otherSession ? "instance-lock-folder-one-strip-other-session"
+                                              : "instance-lock-folder-one-strip");
 
-    ASSERT_TRUE(first.Running());
-    EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
-    EXPECT_EQ(ReadTextIfExists(e2e::AutoSaveFileIn(dir.path() / "cache")), "the only strip");
+        ASSERT_TRUE(first.Running());
+        EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
+        EXPECT_EQ(ReadTextIfExists(e2e::AutoSaveFileIn(dir.path() / "cache")), "the only strip");
+    }
 }
 
 // A visible window of program's other than window; empty when there is none.
@@ -137,7 +163,14 @@ std::string OtherWindow(const e2e::XServer& x, const e2e::Program& program,
 TEST(Instance, WhereNoLockCanBeTakenTheUserIsToldAndTheStripOpens) {
     e2e::XServer x;
     e2e::TempDir dir;
-    e2e::Env env = WithLockFolder(dir);
+    // The autosave folder a link to a folder (not taken as the lock) with a folder in
+    // place of its lock file, and no runtime folder.
+    const e2e::fs::path cache = dir.path() / "cache";
+    const e2e::fs::path real = dir.path() / "real";
+    e2e::fs::create_directories(real / "Instance.lock");
+    e2e::fs::create_directories(cache);
+    e2e::fs::create_directory_symlink(real, e2e::AutoSaveFileIn(cache).parent_path());
+    e2e::Env env{{"XDG_CACHE_HOME", cache.string()}};
     env["XDG_RUNTIME_DIR"] = "not/an/absolute/path";
     e2e::Program program(x, env);
     // The message comes first, in a box of its own; the strip opens once it is read.

@@ -91,6 +91,16 @@ class SingleInstanceTest : public ::testing::Test {
         EXPECT_EQ(claim->Problem(), "");
         return claim;
     }
+
+    // Makes folder one that cannot serve as a lock, with a lock file that cannot either:
+    // a link to a folder, with a folder in place of its lock file. Only the runtime
+    // folder can hold a claim for it.
+    void UnusableFolder() {
+        const fs::path real = xdg.cache / "real";
+        fs::create_directories(real / "Instance.lock");
+        folder = xdg.cache / "linked";
+        fs::create_directory_symlink(real, folder);
+    }
 };
 
 TEST_F(SingleInstanceTest, ALaterStartBringsTheFirstToTheFrontAndEnds) {
@@ -165,11 +175,31 @@ TEST_F(SingleInstanceTest, AFolderTooDeepForASocketAddressStillWorks) {
     EXPECT_EQ(requests, 1);
 }
 
-TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsClaimedInTheRuntimeFolder) {
+TEST_F(SingleInstanceTest, ALaterStartFindsTheFirstAfterItsFolderWasRemoved) {
+    // A cache cleaner removes the folder under the running instance; the later start
+    // makes it again, or finds it missing.
+    for (const bool madeAgain : {true, false}) {
+        SCOPED_TRACE(madeAgain ? "made again" : "missing");
+        fs::create_directories(folder);
+        int requests = 0;
+        auto first = First(requests);
+        fs::remove_all(folder);
+        if (madeAgain) fs::create_directories(folder);
+        const LaterStart later = ClaimAside(folder, 3s);
+        EXPECT_EQ(later.start, Start::HandedOver);
+        EXPECT_EQ(requests, 1);
+        EXPECT_LT(later.took, 1s);
+    }
+}
+
+TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsStillClaimedForEveryStart) {
     // Whatever a case leaves that must outlast the claims: a file kept unwritable, the
     // lock another user holds.
     std::optional<UnwritableFile> unwritable;
     int othersLock = -1;
+    const fs::path otherRuntime = xdg.root / "other runtime";
+    fs::create_directory(otherRuntime);
+    fs::permissions(otherRuntime, fs::perms::owner_all);
     struct Case {
         const char* what;
         // Makes what stands at path; elsewhere is a path no claim may create.
@@ -217,10 +247,15 @@ TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsClaimedInTheRuntimeF
         const fs::path elsewhere = xdg.root / (std::string(c.what) + " target");
         c.make(folder / "Instance.lock", elsewhere);
         const bool existed = fs::exists(elsewhere);
-        {
+        // The later start in the same session, and in another one: a runtime folder of
+        // its own shares nothing with the first's.
+        for (const fs::path& runtime : {xdg.runtime, otherRuntime}) {
+            SCOPED_TRACE(runtime.string());
             int requests = 0;
             auto first = First(requests);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             const LaterStart later = ClaimAside(folder, 3s);
+            ::setenv("XDG_RUNTIME_DIR", xdg.runtime.c_str(), 1);
             EXPECT_EQ(later.start, Start::HandedOver);
             EXPECT_EQ(requests, 1);
         }
@@ -232,6 +267,19 @@ TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsClaimedInTheRuntimeF
         if (othersLock >= 0) ::close(othersLock);
         othersLock = -1;
     }
+}
+
+TEST_F(SingleInstanceTest, AFolderOfAnotherUsersDoesNotServeAsTheLock) {
+    // Its owner could hold it at will and keep every start of this user's from opening.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder away";
+    const int othersLock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(othersLock, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    int requests = 0;
+    auto first = First(requests);
+    EXPECT_EQ(ClaimAside(folder, 3s).start, Start::HandedOver);
+    EXPECT_EQ(requests, 1);
+    ::close(othersLock);
 }
 
 TEST_F(SingleInstanceTest, StartsMeetWhateverTheLockFileBecomesBetweenThem) {
@@ -263,9 +311,9 @@ TEST_F(SingleInstanceTest, AFolderThatCannotBeMadeIsStillClaimed) {
 }
 
 TEST_F(SingleInstanceTest, WhereNoPlaceCanHoldTheClaimTheStartIsUnguarded) {
-    // The folder's lock path is a folder in every case, and the runtime folder cannot
-    // take a lock either.
-    fs::create_directory(folder / "Instance.lock");
+    // The folder and its lock path cannot serve in every case, and the runtime folder
+    // cannot take a lock either.
+    UnusableFolder();
     const fs::path runtime = xdg.runtime;
     const fs::path here = fs::current_path();
     fs::current_path(runtime.parent_path());
@@ -311,12 +359,14 @@ TEST_F(SingleInstanceTest, WhereNoPlaceCanHoldTheClaimTheStartIsUnguarded) {
         EXPECT_NE(claim->Problem().find((folder / "Instance.lock").string()), std::string::npos)
             << claim->Problem();
         EXPECT_NE(claim->Problem().find("runtime folder"), std::string::npos) << claim->Problem();
+        EXPECT_NE(claim->Problem().find("cannot open " + folder.string() + ":"), std::string::npos)
+            << claim->Problem();
     }
     fs::current_path(here);
 }
 
 TEST_F(SingleInstanceTest, LinksInTheRuntimeFolderAreNotFollowed) {
-    fs::create_directory(folder / "Instance.lock");
+    UnusableFolder();
     // The files a claim makes in the runtime folder, found by making them once.
     platform::NewSingleInstance()->Claim(
         folder, [] { return true; }, 1s);
