@@ -116,13 +116,7 @@ bool App::ClaimInstance(int& status) {
     instance_ = platform::NewSingleInstance();
     using Start = platform::SingleInstance::Start;
     const Start start = instance_->Claim(
-        folder,
-        [this] {
-            if (!HasOpenWindow()) return false;
-            General::BringFrontmostMe();
-            return true;
-        },
-        kInstanceAnswerLimit);
+        folder, [this] { return ShowOpenWindowsInFront(); }, kInstanceAnswerLimit);
     const std::string problem = instance_->Problem();
     switch (start) {
         case Start::HandedOver:
@@ -160,6 +154,23 @@ void App::QuitIfNoWindowLeft() {
         return;
     }
     if (!HasOpenWindow()) quit();
+}
+
+bool App::ShowOpenWindowsInFront() {
+    bool shown = false;
+    for (QWidget* widget : topLevelWidgets()) {
+        auto* window = qobject_cast<platform::QtWindow*>(widget);
+        // A visible window counts even while it closes: a message of its closing shows
+        // over it. One not visible must have opened and not closed to be shown again.
+        if (!window || (!window->isVisible() && (!window->HasOpened() || window->IsClosed())))
+            continue;
+        // Raising and activating alone leave a minimized window iconic.
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        shown = true;
+    }
+    if (shown) General::BringFrontmostMe();
+    return shown;
 }
 
 bool App::HasOpenWindow() const {

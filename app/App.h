@@ -66,6 +66,12 @@ class App : public QApplication {
     // A window of the program whose closing may end it.
     void WatchWindow(platform::QtWindow* window);
 
+    // What a later start asks for: every window of the program that is open, whatever
+    // state it is in (minimized, hidden), shows as a normal window again, then the
+    // program comes to the front. False when there is no such window (the program is
+    // still opening or is closing): nothing is shown then.
+    bool ShowOpenWindowsInFront();
+
     // Every event passes here: an exception that leaves a handler is reported in a
     // message box and the program goes on; nothing the user typed is touched.
     bool notify(QObject* receiver, QEvent* event) override;

@@ -135,6 +135,8 @@ class QtWindow : public QWidget, public DesktopWindow {
     void SetToolbar(DesktopToolbar* toolbar) { toolbar_ = toolbar; }
 
     bool HasOpened() const { return opened_; }
+    // Closed, and not shown again since.
+    bool IsClosed() const { return closed_; }
 
     // Runs work from the event loop once the window's first frame has been painted
     // (soon, when it already has). Opening work that the first frame does not need

@@ -69,6 +69,38 @@ TEST(Instance, ASecondStartBringsTheRunningStripToTheFrontAndEnds) {
     }
 }
 
+// Whether the X server shows the window: mapped, and every window it lies in too.
+bool Viewable(const e2e::XServer& x, const std::string& window) {
+    const e2e::CommandResult r = e2e::Run({"xwininfo", "-id", window}, x.ClientEnv(), 5s);
+    return r.status == 0 && r.output.find("Map State: IsViewable") != std::string::npos;
+}
+
+TEST(Instance, ASecondStartShowsAMinimizedStripAgain) {
+    e2e::XServer x;
+    e2e::WindowManager wm(x);
+    e2e::Program first(x);
+    const std::string window = e2e::FindWindow(x, first.Pid());
+    ASSERT_FALSE(window.empty()) << first.Stderr();
+    e2e::Focus(x, window);
+    e2e::Type(x, "typed before minimizing");
+    e2e::Run({"xdotool", "windowminimize", window}, x.ClientEnv());
+    ASSERT_TRUE(e2e::WaitFor(5s, [&] { return !Viewable(x, window); })) << "not minimized";
+
+    e2e::Program second(x, first.SameUser());
+    EXPECT_EQ(second.WaitForExit(10s), 0) << second.Stderr();
+    ASSERT_TRUE(e2e::WaitFor(5s, [&] { return Viewable(x, window); }))
+        << "the strip stays minimized";
+    e2e::ScreenshotScreen(x, "instance-minimized-strip-shown-again");
+    // It is the active window again, and takes typing as it comes.
+    EXPECT_TRUE(e2e::WaitFor(5s, [&] {
+        return e2e::Run({"xdotool", "getactivewindow"}, x.ClientEnv(), 5s).output == window + "\n";
+    })) << "not activated";
+    e2e::Type(x, ", typed after");
+    ASSERT_TRUE(first.Running());
+    EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile(first)), "typed before minimizing, typed after");
+}
+
 TEST(Instance, AKilledInstanceDoesNotBlockTheNextStart) {
     e2e::XServer x;
     auto killed = std::make_unique<e2e::Program>(x);

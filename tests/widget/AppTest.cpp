@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "app/App.h"
 #include "app/General.h"
@@ -151,6 +153,44 @@ TEST(App, AboutShowsNameVersionAndCopyright) {
         if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++shown;
     EXPECT_EQ(shown, 1);
     box->close();
+}
+
+TEST(App, ALaterStartShowsTheOpenStripAsANormalWindowInFront) {
+    struct Case {
+        const char* what;
+        std::function<void(Window1&)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"as it is", [](Window1&) {}},
+        {"minimized", [](Window1& w) { w.showMinimized(); }},
+        {"hidden", [](Window1& w) { w.hide(); }},
+        {"minimized, then hidden",
+         [](Window1& w) {
+             w.showMinimized();
+             w.hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window1 window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        c.leave(window);
+        EXPECT_TRUE(TheApp().ShowOpenWindowsInFront());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+}
+
+TEST(App, ALaterStartFindsNoStripBeforeItOpensOrAfterItCloses) {
+    Window1 window;
+    EXPECT_FALSE(TheApp().ShowOpenWindowsInFront());
+    EXPECT_FALSE(window.isVisible()) << "shown before its opening";
+    window.show();
+    window.close();
+    EXPECT_FALSE(TheApp().ShowOpenWindowsInFront());
+    EXPECT_FALSE(window.isVisible()) << "shown again after its closing";
 }
 
 TEST(General, BringFrontmostMeActivatesTheProgramsWindow) {
