@@ -39,9 +39,10 @@ class SingleInstance {
     // claim is made on the folder itself, in it and in the user's runtime folder, so
     // that it holds when some of them cannot take it (the folder need not even exist),
     // and every start for the same folder meets the same claim, whatever runtime folder
-    // it has. The holder answers at every place a later start asks, so that it is
-    // reached even after its folder has been removed. Waits at most limit in all, and
-    // only when another instance holds the claim; a first start never waits. Call once.
+    // it has. The holder answers at every place a later start asks, and makes the
+    // folder again with its claim in it when it is removed, so that a later start
+    // reaches it however the folder went. Waits at most limit in all, and only when
+    // another instance holds the claim; a first start never waits. Call once.
     virtual Start Claim(const std::filesystem::path& folder, BringToFront bringToFront,
                         std::chrono::milliseconds limit) = 0;
 

@@ -13,7 +13,8 @@
 // The holder listens at every place a later start asks, beside the text and in the
 // runtime folder, so that a start that finds the claim busy reaches it even when one of
 // them is gone (a cache cleaner removes the folder, socket and all, under a running
-// instance).
+// instance). Without a runtime folder nothing of the claim would be left then: the
+// holder makes the folder again at once, with its claim in it.
 //
 // The socket only carries the request to come to the front. It is plain POSIX rather
 // than QLocalServer so that the program does not load Qt Network and the libraries
@@ -28,6 +29,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdint>
@@ -195,6 +197,7 @@ Asked AskToFront(const fs::path& path, Clock::time_point deadline) {
 class PosixSingleInstance : public SingleInstance {
   public:
     ~PosixSingleInstance() override {
+        watcher_.reset();
         for (Listener& listener : listeners_) {
             listener.notifier.reset();
             ::close(listener.fd);
@@ -212,6 +215,7 @@ class PosixSingleInstance : public SingleInstance {
     Start Claim(const fs::path& folder, BringToFront bringToFront,
                 std::chrono::milliseconds limit) override {
         const Clock::time_point deadline = Clock::now() + limit;
+        folder_ = folder;
         std::string unusable = OpenPlaces(folder);
         while (true) {
             if (locks_.empty()) {
@@ -221,6 +225,7 @@ class PosixSingleInstance : public SingleInstance {
             switch (LockAll(unusable)) {
                 case Locked::All:
                     Listen(std::move(bringToFront));
+                    WatchFolder();
                     return Start::First;
                 case Locked::Dropped:
                     continue;
@@ -333,6 +338,57 @@ class PosixSingleInstance : public SingleInstance {
         if (listeners_.empty()) problem_ = failures.empty() ? "no place for the socket" : failures;
     }
 
+    // Notes the folder as claimed and watches for its removal.
+    void WatchFolder() {
+        struct stat info;
+        if (::stat(folder_.c_str(), &info) != 0) return;
+        folderDevice_ = info.st_dev;
+        folderInode_ = info.st_ino;
+        if (!watcher_) {
+            watcher_ = std::make_unique<QFileSystemWatcher>();
+            QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged,
+                             [this] { ClaimAgainIfRemoved(); });
+        }
+        // The folder's parent tells of its removal at once; the folder itself only once
+        // the last descriptor of it is closed, and this instance holds one as its lock.
+        // Watched anew each time: a watch on a folder removed and made again under the
+        // same path still watches the removed one.
+        if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+        watcher_->addPaths({QString::fromStdString(folder_.string()),
+                            QString::fromStdString(folder_.parent_path().string())});
+    }
+
+    // The folder removed, or removed and made again: the locks and the socket in it are
+    // gone with it, and a later start would find nothing of the claim there. Another
+    // start that has already made it again and holds it keeps it.
+    void ClaimAgainIfRemoved() {
+        struct stat info;
+        if (::stat(folder_.c_str(), &info) == 0 && info.st_dev == folderDevice_ &&
+            info.st_ino == folderInode_)
+            return;
+        std::error_code error;
+        fs::create_directories(folder_, error);
+        std::string why;
+        const Lock again[] = {{OpenFolderLock(folder_, why), folder_},
+                              {OpenLockFile(folder_ / kLockName, why), folder_ / kLockName}};
+        bool held = false, busy = false;
+        for (const Lock& lock : again) {
+            if (lock.fd < 0) continue;
+            if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) {
+                locks_.push_back(lock);
+                held = true;
+            } else {
+                busy = true;
+                ::close(lock.fd);
+            }
+        }
+        // The socket beside the text is the holder's to replace only.
+        sockaddr_un address;
+        if (held && !busy && Address(folder_ / kSocketName, address))
+            ListenAt(folder_ / kSocketName);
+        WatchFolder();
+    }
+
     // False with errno when nothing can listen at path.
     bool ListenAt(const fs::path& path) {
         sockaddr_un address;
@@ -372,6 +428,11 @@ class PosixSingleInstance : public SingleInstance {
     std::vector<fs::path> socketPaths_;
     std::vector<Listener> listeners_;
     BringToFront bringToFront_;
+    fs::path folder_;
+    // The folder as it was claimed, to tell when it has been removed.
+    dev_t folderDevice_ = 0;
+    ino_t folderInode_ = 0;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
     std::string problem_;
 };
 

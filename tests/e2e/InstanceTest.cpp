@@ -32,13 +32,17 @@ TEST(Instance, ASecondStartBringsTheRunningStripToTheFrontAndEnds) {
         const char* what;
         // Done to the first strip's folders before the second start.
         bool removeAutoSaveFolder;
+        bool runtimeFolder = true;
     };
     for (const Case& c : {Case{"as it is", false},
                           // As a cache cleaner does under the running strip.
-                          Case{"its autosave folder removed", true}}) {
+                          Case{"its autosave folder removed", true},
+                          Case{"its autosave folder removed, no runtime folder", true, false}}) {
         SCOPED_TRACE(c.what);
+        e2e::Env session;
+        if (!c.runtimeFolder) session["XDG_RUNTIME_DIR"] = "none";
         e2e::XServer x;
-        e2e::Program first(x);
+        e2e::Program first(x, session);
         const std::string window = e2e::FindWindow(x, first.Pid());
         ASSERT_FALSE(window.empty()) << first.Stderr();
         e2e::Focus(x, window);
@@ -48,13 +52,20 @@ TEST(Instance, ASecondStartBringsTheRunningStripToTheFrontAndEnds) {
         e2e::Program other(x);
         const std::string otherWindow = e2e::FindWindow(x, other.Pid());
         ASSERT_FALSE(otherWindow.empty()) << other.Stderr();
-        if (c.removeAutoSaveFolder) {
-            e2e::fs::remove_all(AutoSaveFile(first).parent_path());
-            ASSERT_FALSE(e2e::fs::exists(AutoSaveFile(first).parent_path()));
+        const e2e::fs::path folder = AutoSaveFile(first).parent_path();
+        if (c.removeAutoSaveFolder) e2e::fs::remove_all(folder);
+        // With nothing of the claim left elsewhere, the strip makes its folder again
+        // with the claim in it.
+        if (!c.runtimeFolder) {
+            ASSERT_TRUE(
+                e2e::WaitFor(5s, [&] { return e2e::fs::exists(folder / "Instance.socket"); }))
+                << "the folder was not made again: " << first.Stderr();
         }
 
+        e2e::Env user = first.SameUser();
+        for (const auto& [name, value] : session) user[name] = value;
         const auto begin = Clock::now();
-        e2e::Program second(x, first.SameUser());
+        e2e::Program second(x, user);
         const std::optional<int> status = second.WaitForExit(10s);
         ASSERT_TRUE(status.has_value()) << "the second start keeps running";
         EXPECT_EQ(*status, 0) << second.Stderr();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <fstream>
@@ -190,6 +191,18 @@ TEST_F(SingleInstanceTest, ALaterStartFindsTheFirstAfterItsFolderWasRemoved) {
         EXPECT_EQ(requests, 1);
         EXPECT_LT(later.took, 1s);
     }
+    // With no runtime folder to meet in, the first makes its folder again, claim and
+    // all, before the later start comes.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    fs::create_directories(folder);
+    int requests = 0;
+    auto first = First(requests);
+    fs::remove_all(folder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "Instance.socket"); }))
+        << "the folder was not made again";
+    EXPECT_EQ(ClaimAside(folder, 3s).start, Start::HandedOver);
+    EXPECT_EQ(requests, 1);
+    ::setenv("XDG_RUNTIME_DIR", xdg.runtime.c_str(), 1);
 }
 
 TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsStillClaimedForEveryStart) {
