@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <exception>
 
@@ -164,7 +165,12 @@ bool App::ShowOpenWindowsInFront() {
         // over it. One not visible must have opened and not closed to be shown again.
         if (!window || (!window->isVisible() && (!window->HasOpened() || window->IsClosed())))
             continue;
-        // Raising and activating alone leave a minimized window iconic.
+        // Raising and activating alone leave a minimized window iconic. A window that
+        // another program has taken off the screen behind Qt's back still counts as
+        // visible: it is hidden first, so that showing it maps it again.
+        const bool minimized = window->windowState() & Qt::WindowMinimized;
+        const QWindow* native = window->windowHandle();
+        if (window->isVisible() && !minimized && native && !native->isExposed()) window->hide();
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         shown = true;

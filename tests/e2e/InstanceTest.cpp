@@ -86,30 +86,39 @@ bool Viewable(const e2e::XServer& x, const std::string& window) {
     return r.status == 0 && r.output.find("Map State: IsViewable") != std::string::npos;
 }
 
-TEST(Instance, ASecondStartShowsAMinimizedStripAgain) {
-    e2e::XServer x;
-    e2e::WindowManager wm(x);
-    e2e::Program first(x);
-    const std::string window = e2e::FindWindow(x, first.Pid());
-    ASSERT_FALSE(window.empty()) << first.Stderr();
-    e2e::Focus(x, window);
-    e2e::Type(x, "typed before minimizing");
-    e2e::Run({"xdotool", "windowminimize", window}, x.ClientEnv());
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] { return !Viewable(x, window); })) << "not minimized";
+TEST(Instance, ASecondStartShowsAMinimizedOrWithdrawnStripAgain) {
+    // What takes the strip off the screen: the window manager's minimizing, and
+    // another program withdrawing it.
+    for (const char* command : {"windowminimize", "windowunmap"}) {
+        SCOPED_TRACE(command);
+        e2e::XServer x;
+        e2e::WindowManager wm(x);
+        e2e::Program first(x);
+        const std::string window = e2e::FindWindow(x, first.Pid());
+        ASSERT_FALSE(window.empty()) << first.Stderr();
+        e2e::Focus(x, window);
+        e2e::Type(x, "typed before");
+        const e2e::Geometry place = e2e::WindowGeometry(x, window);
+        e2e::Run({"xdotool", command, window}, x.ClientEnv());
+        ASSERT_TRUE(e2e::WaitFor(5s, [&] { return !Viewable(x, window); })) << "still shown";
 
-    e2e::Program second(x, first.SameUser());
-    EXPECT_EQ(second.WaitForExit(10s), 0) << second.Stderr();
-    ASSERT_TRUE(e2e::WaitFor(5s, [&] { return Viewable(x, window); }))
-        << "the strip stays minimized";
-    e2e::ScreenshotScreen(x, "instance-minimized-strip-shown-again");
-    // It is the active window again, and takes typing as it comes.
-    EXPECT_TRUE(e2e::WaitFor(5s, [&] {
-        return e2e::Run({"xdotool", "getactivewindow"}, x.ClientEnv(), 5s).output == window + "\n";
-    })) << "not activated";
-    e2e::Type(x, ", typed after");
-    ASSERT_TRUE(first.Running());
-    EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
-    EXPECT_EQ(ReadTextIfExists(AutoSaveFile(first)), "typed before minimizing, typed after");
+        e2e::Program second(x, first.SameUser());
+        EXPECT_EQ(second.WaitForExit(10s), 0) << second.Stderr();
+        ASSERT_TRUE(e2e::WaitFor(5s, [&] { return Viewable(x, window); }))
+            << "the strip stays off the screen";
+        EXPECT_TRUE(e2e::WaitFor(5s, [&] { return e2e::WindowGeometry(x, window) == place; }))
+            << "moved to " << e2e::WindowGeometry(x, window) << " from " << place;
+        e2e::ScreenshotScreen(x, std::string("instance-shown-again-after-") + command);
+        // It is the active window again, and takes typing as it comes.
+        EXPECT_TRUE(e2e::WaitFor(5s, [&] {
+            return e2e::Run({"xdotool", "getactivewindow"}, x.ClientEnv(), 5s).output ==
+                   window + "\n";
+        })) << "not activated";
+        e2e::Type(x, ", typed after");
+        ASSERT_TRUE(first.Running());
+        EXPECT_EQ(Close(x, first, window), 0) << first.Stderr();
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile(first)), "typed before, typed after");
+    }
 }
 
 TEST(Instance, AKilledInstanceDoesNotBlockTheNextStart) {
