@@ -34,7 +34,18 @@ struct SessionEndHandlers {
 class SessionEnd {
   public:
     virtual ~SessionEnd() = default;
+    // A termination signal has arrived that the event loop has not taken yet: its
+    // request, or the dropping of it, is still to come.
+    virtual bool SignalWaiting() const = 0;
 };
+
+// A write to a pipe or socket whose reader has gone then fails with EPIPE, which every
+// writer handles, instead of ending the process with SIGPIPE: a line that Qt prints on a
+// standard error nobody reads any more (the terminal that started the program went
+// away) must not end the program before it keeps the text. For the whole process and
+// its threads; the tools it starts get the default handling back (ToolRunner). Call
+// first thing in main, before any output.
+void IgnoreBrokenPipes();
 
 // Starts watching; call on the user-interface thread, after the application object
 // exists. Ends when the object is destroyed: the signals get their previous handling

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -89,6 +90,12 @@ class QtSessionEnd final : public SessionEnd {
         }
     }
 
+    bool SignalWaiting() const override {
+        int waiting = 0;
+        const int fd = gPipeRead.load();
+        return fd >= 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    }
+
   private:
     void WatchSignals() {
         const int fd = SignalPipe();
@@ -143,6 +150,15 @@ class QtSessionEnd final : public SessionEnd {
 };
 
 }  // namespace
+
+void IgnoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        std::fprintf(stderr, "Sorvane: a closed pipe may end the program: %s\n",
+                     std::strerror(errno));
+}
 
 std::unique_ptr<SessionEnd> WatchSessionEnd(SessionEndHandlers handlers) {
     return std::make_unique<QtSessionEnd>(std::move(handlers));

@@ -207,7 +207,8 @@ WindowManager::~WindowManager() {
     Stop(pid_);
 }
 
-Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account) {
+Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account,
+                 ErrorOutput errors) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
@@ -216,7 +217,15 @@ Program::Program(const XServer& x, const Env& extra, const std::optional<Account
     env["QT_QPA_PLATFORM"] = "xcb";
     for (const auto& [k, v] : extra) env[k] = v;
     if (account) GiveTo(home_.path(), *account);
-    const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = -1;
+    if (errors == ErrorOutput::ClosedPipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+        close(ends[0]);
+        err = ends[1];
+    } else {
+        err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     const std::vector<std::string> argv{SORVANE_BUNDLE_EXECUTABLE};
     pid_ = Spawn(account ? AsAccount(*account, argv) : argv, env, -1, err);
     close(err);

@@ -154,10 +154,14 @@ inline fs::path AutoSaveFileIn(const fs::path& cacheHome) {
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
 //   (which may replace any of them).
 //   With an account the program runs as that account, and its folders belong to it.
+//   Its standard error goes to a file that Stderr reads, or with
+//   ErrorOutput::ClosedPipe into a pipe whose reader has gone (a terminal that closed).
+enum class ErrorOutput { File, ClosedPipe };
 class Program {
   public:
     Program(const XServer& x, const Env& extra = {},
-            const std::optional<Account>& account = std::nullopt);
+            const std::optional<Account>& account = std::nullopt,
+            ErrorOutput errors = ErrorOutput::File);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

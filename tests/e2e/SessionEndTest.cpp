@@ -24,8 +24,9 @@ class EndedFromOutside : public ::testing::Test {
   protected:
     // Starts the strip; before its window can show, a session manager named in env must
     // answer its registration (session).
-    void Start(const e2e::Env& env = {}, e2e::SessionManager* session = nullptr) {
-        program = std::make_unique<e2e::Program>(x, env);
+    void Start(const e2e::Env& env = {}, e2e::SessionManager* session = nullptr,
+               e2e::ErrorOutput errors = e2e::ErrorOutput::File) {
+        program = std::make_unique<e2e::Program>(x, env, std::nullopt, errors);
         if (session) {
             ASSERT_TRUE(session->WaitForClient(10s))
                 << "the strip did not register with the session manager\n"
@@ -177,6 +178,21 @@ TEST_F(EndedFromOutside, XServerGoingAwayKeepsTextAndSettings) {
     ASSERT_TRUE(status.has_value()) << "still running without its X server";
     EXPECT_LT(*status, 128) << "ended by a signal\n" << program->Stderr();
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped) << program->Stderr();
+    ExpectPreferencesWritten();
+}
+
+// A terminal that started the strip and went away leaves its standard error a pipe with
+// no reader: the line Qt prints as the X connection breaks must not end the program (with
+// SIGPIPE) before the text is kept.
+TEST_F(EndedFromOutside, XServerGoingAwayWithNoOneReadingTheErrorsKeepsTextAndSettings) {
+    ASSERT_NO_FATAL_FAILURE(Start({}, nullptr, e2e::ErrorOutput::ClosedPipe));
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    x.Stop();
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running without its X server";
+    EXPECT_LT(*status, 128) << "ended by signal " << *status - 128;
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
     ExpectPreferencesWritten();
 }
 
