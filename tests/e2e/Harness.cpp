@@ -143,10 +143,11 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int monitors) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string screen =
+        std::to_string(width * monitors) + "x" + std::to_string(height) + "x24";
     pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                   "tcp", "-noreset"},
                  {}, -1, -1, fds[1]);
@@ -161,6 +162,25 @@ XServer::XServer(int width, int height) {
         throw std::runtime_error("Xvfb did not start");
     }
     display_ = ":" + number;
+    if (monitors > 1) SplitIntoMonitors(width, height, monitors);
+}
+
+// The screen as `monitors` RandR monitors side by side; the first one replaces the
+// monitor the server made of the whole screen, since both lie on its one output.
+void XServer::SplitIntoMonitors(int width, int height, int monitors) {
+    for (int i = 0; i < monitors; ++i) {
+        // WIDTH/MMWIDTHxHEIGHT/MMHEIGHT+X+Y; the millimetres only set the resolution.
+        const std::string place = std::to_string(width) + "/" + std::to_string(width / 4) + "x" +
+                                  std::to_string(height) + "/" + std::to_string(height / 4) + "+" +
+                                  std::to_string(i * width) + "+0";
+        const CommandResult r = Run({"xrandr", "--setmonitor", "monitor" + std::to_string(i), place,
+                                     i == 0 ? "screen" : "none"},
+                                    ClientEnv());
+        if (r.status != 0) {
+            Stop();
+            throw std::runtime_error("xrandr --setmonitor failed (is xrandr installed?)");
+        }
+    }
 }
 
 XServer::~XServer() {
@@ -407,7 +427,8 @@ void RightClick(const XServer& x, const std::string& window, int px, int py) {
               0);
 }
 
-void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy) {
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy,
+          std::optional<ScreenPoint> flickTo) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "mousedown", "1"},
                   x.ClientEnv())
@@ -432,7 +453,12 @@ void Drag(const XServer& x, const std::string& window, int px, int py, int dx, i
             0);
         std::this_thread::sleep_for(50ms);
     }
-    EXPECT_EQ(Run({"xdotool", "mouseup", "1"}, x.ClientEnv()).status, 0);
+    std::vector<std::string> release = {"xdotool", "mouseup", "1"};
+    // In the same call, so that nothing waits between the release and the flick.
+    if (flickTo)
+        release.insert(release.end(),
+                       {"mousemove", std::to_string(flickTo->x), std::to_string(flickTo->y)});
+    EXPECT_EQ(Run(release, x.ClientEnv()).status, 0);
 }
 
 Geometry WindowGeometry(const XServer& x, const std::string& window) {

@@ -101,10 +101,12 @@ class TempDir {
     fs::path path_;
 };
 
-// A private X server (Xvfb) on a free display.
+// A private X server (Xvfb) on a free display. With several monitors, its screen is
+// that many monitors of width x height side by side, from the left at 0 (as RandR's
+// monitors, which Qt and the window manager both take as screens).
 class XServer {
   public:
-    explicit XServer(int width = 1280, int height = 800);
+    explicit XServer(int width = 1280, int height = 800, int monitors = 1);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -116,6 +118,8 @@ class XServer {
     void Stop();
 
   private:
+    void SplitIntoMonitors(int width, int height, int monitors);
+
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -228,9 +232,16 @@ void Click(const XServer& x, const std::string& window, int px, int py);
 void ClickPicture(const XServer& x, const std::string& window);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
+// A point on the screen.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
 // Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)
-// in a few steps and lets go.
-void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy);
+// in a few steps and lets go; with `flickTo`, the pointer goes there on the screen at
+// once after the release, as a quick hand throws it on.
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy,
+          std::optional<ScreenPoint> flickTo = std::nullopt);
 // A window's rectangle on the screen, as the X server has it.
 struct Geometry {
     int left = 0;
