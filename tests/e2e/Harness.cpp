@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -228,7 +229,7 @@ WindowManager::~WindowManager() {
 }
 
 Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account,
-                 ErrorOutput errors) {
+                 const fs::path& executable, ErrorOutput errors) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
@@ -237,6 +238,8 @@ Program::Program(const XServer& x, const Env& extra, const std::optional<Account
     env["QT_QPA_PLATFORM"] = "xcb";
     for (const auto& [k, v] : extra) env[k] = v;
     if (account) GiveTo(home_.path(), *account);
+    const std::vector<std::string> argv{
+        (account ? ExecutableFor(*account, executable) : executable).string()};
     int err = -1;
     if (errors == ErrorOutput::ClosedPipe) {
         int ends[2];
@@ -246,7 +249,6 @@ Program::Program(const XServer& x, const Env& extra, const std::optional<Account
     } else {
         err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    const std::vector<std::string> argv{SORVANE_BUNDLE_EXECUTABLE};
     pid_ = Spawn(account ? AsAccount(*account, argv) : argv, env, -1, err);
     close(err);
 }
@@ -487,13 +489,21 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 
 namespace e2e {
 
+namespace {
+
+bool RunsTheTests(const Account& account) {
+    return account.uid == geteuid() && account.gid == getegid();
+}
+
+}  // namespace
+
 Account Unprivileged() {
     if (geteuid() == 0) return kNobody;
     return {geteuid(), getegid()};
 }
 
 std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv) {
-    if (account.uid == geteuid() && account.gid == getegid()) return argv;
+    if (RunsTheTests(account)) return argv;
     std::vector<std::string> out{"setpriv", "--reuid=" + std::to_string(account.uid),
                                  "--regid=" + std::to_string(account.gid), "--clear-groups"};
     out.insert(out.end(), argv.begin(), argv.end());
@@ -508,6 +518,50 @@ void GiveTo(const fs::path& path, const Account& account) {
     give(path);
     if (!fs::is_directory(path)) return;
     for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+}
+
+fs::path BuiltExecutable() {
+    return SORVANE_BUNDLE_EXECUTABLE;
+}
+
+std::string CannotRunBundle(const Account& account, const fs::path& executable) {
+    const fs::path contents = executable.parent_path().parent_path();
+    // find judges each entry by access(2), so as the account: what it cannot read, a
+    // folder it cannot enter (and does not go into), a program it cannot run.
+    const CommandResult r =
+        Run(AsAccount(account, {"find", contents.string(), "(", "!", "-readable", "-o", "-type",
+                                "d", "!", "-executable", ")", "-print", "-prune", "-o", "-path",
+                                "*/MacOS/*", "!", "-executable", "-print"}));
+    const std::string who = "the program, run as user " + std::to_string(account.uid);
+    if (r.status == -1)
+        return "the check of what " + who + ", can read of its bundle did not finish";
+    if (r.status != 0 && r.output.empty())
+        return who + ", cannot reach its bundle " + contents.string() +
+               " (a folder on the way is closed to that user)";
+    if (r.output.empty()) return {};
+    return who +
+           ", cannot read its own resources, so it would show neither its picture nor its "
+           "marks; closed to that user:\n" +
+           r.output;
+}
+
+fs::path ExecutableFor(const Account& account, const fs::path& executable) {
+    if (RunsTheTests(account)) return executable;
+    // Bundle folder (Sorvane.app) <- Contents <- MacOS <- executable.
+    const fs::path bundle = executable.parent_path().parent_path().parent_path();
+    static std::map<std::tuple<fs::path, uid_t, gid_t>, TempDir> copies;
+    const auto [place, made] = copies.try_emplace({bundle, account.uid, account.gid});
+    const fs::path copy = place->second.path() / bundle.filename();
+    if (made) {
+        try {
+            fs::copy(bundle, copy, fs::copy_options::recursive);
+            GiveTo(place->second.path(), account);
+        } catch (...) {
+            copies.erase(place);
+            throw;
+        }
+    }
+    return copy / executable.lexically_relative(bundle);
 }
 
 Background::Background(const std::vector<std::string>& argv, const Env& extra,

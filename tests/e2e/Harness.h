@@ -61,6 +61,19 @@ std::vector<std::string> AsAccount(const Account& account, std::vector<std::stri
 // Makes path and everything under it belong to account.
 void GiveTo(const fs::path& path, const Account& account);
 
+// The built program, in its bundle (Contents/MacOS/Sorvane).
+fs::path BuiltExecutable();
+// What keeps account from running the bundle whose executable is given: every part of
+// its Contents the account cannot read, or cannot enter or run, checked as the account
+// does. A sentence for a failure message; empty when nothing does.
+std::string CannotRunBundle(const Account& account, const fs::path& executable);
+// The executable to start as account: executable itself when account is the one running
+// the tests, else the one in a copy of its bundle that belongs to account. Another
+// account may be unable to read a checkout only its owner can enter (root's home), and
+// a program that runs without its resources shows neither its picture nor its marks.
+// The copy is made once per process and removed when the process ends.
+fs::path ExecutableFor(const Account& account, const fs::path& executable = BuiltExecutable());
+
 // A process that runs while the object lives, started with argv and extra variables,
 // its output and errors going to log. Ended by its id (TERM, then KILL) at the latest
 // when the object goes.
@@ -157,7 +170,8 @@ inline fs::path AutoSaveFileIn(const fs::path& cacheHome) {
 //   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
 //   (which may replace any of them).
-//   With an account the program runs as that account, and its folders belong to it.
+//   With an account the program runs as that account, from a copy of its bundle that
+//   the account can read (ExecutableFor), and its folders belong to it.
 //   Its standard error goes to a file that Stderr reads, or with
 //   ErrorOutput::ClosedPipe into a pipe whose reader has gone (a terminal that closed).
 enum class ErrorOutput { File, ClosedPipe };
@@ -165,7 +179,7 @@ class Program {
   public:
     Program(const XServer& x, const Env& extra = {},
             const std::optional<Account>& account = std::nullopt,
-            ErrorOutput errors = ErrorOutput::File);
+            const fs::path& executable = BuiltExecutable(), ErrorOutput errors = ErrorOutput::File);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -26,7 +26,8 @@ class EndedFromOutside : public ::testing::Test {
     // answer its registration (session).
     void Start(const e2e::Env& env = {}, e2e::SessionManager* session = nullptr,
                e2e::ErrorOutput errors = e2e::ErrorOutput::File) {
-        program = std::make_unique<e2e::Program>(x, env, std::nullopt, errors);
+        program =
+            std::make_unique<e2e::Program>(x, env, std::nullopt, e2e::BuiltExecutable(), errors);
         if (session) {
             ASSERT_TRUE(session->WaitForClient(10s))
                 << "the strip did not register with the session manager\n"
