@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -545,6 +546,28 @@ TEST_F(MainRoadTest, EndingFromInsideKeepsTextCompositionAndSettings) {
     }
 }
 
+// The same in the order the process really ends in: exit(1) from inside the whole
+// program's event loop, which destroys the statics made since the program started
+// watching for its end before the handler that keeps the text runs.
+TEST(EndingFromInside, AnExitFromInsideTheEventLoopKeepsTheTextAndSettings) {
+    TempXdgFolders xdg;
+    const std::string text = "kept through exit()\n二行目";
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(xdg.root.string()));
+    program.setProcessEnvironment(env);
+    program.start(SORVANE_EXIT_FROM_INSIDE, {QString::fromStdString(text)});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
+    const std::string errors = program.readAllStandardError().toStdString();
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(program.exitCode(), 1) << errors;
+    EXPECT_EQ(ReadTextIfExists(xdg.cache / "com.velmora.sorvane" / "AutoSave.txt"), text) << errors;
+    const Json stored =
+        Json::parse(ReadTextIfExists(xdg.config / "Sorvane" / "Sorvane.pref").value_or("{}"));
+    EXPECT_EQ(stored["WindowLTWH"].size(), 4u) << errors;
+}
+
 TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     // A file where the autosave folder belongs: the folder cannot be made.
     WriteText(AutoSaveFile().parent_path(), "in the way");
@@ -553,8 +576,9 @@ TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     MsgBoxRecorder boxes;
     window->close();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].starts_with("テキストを自動保存できませんでした。"
-                                           "入力中のテキストを守るため、ウインドウは閉じません。\n"))
+    EXPECT_TRUE(
+        boxes.shown[0].starts_with("テキストを自動保存できませんでした。"
+                                   "入力中のテキストを守るため、ウインドウは閉じません。\n"))
         << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos)
         << boxes.shown[0];
@@ -583,8 +607,9 @@ TEST_F(MainRoadTest, AfterASendATextThatCannotBeKeptIsReportedAndTheWindowCloses
     EXPECT_EQ(host->Read()["contents"], "送る文");
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].starts_with("テキストはInDesignに送りましたが、"
-                                           "自動保存できませんでした。\n"))
+    EXPECT_TRUE(
+        boxes.shown[0].starts_with("テキストはInDesignに送りましたが、"
+                                   "自動保存できませんでした。\n"))
         << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos);
     EXPECT_TRUE(fs::exists(PrefsFile()));
