@@ -230,6 +230,7 @@ TEST_P(EndedWithATextNotKept, TheSessionsEndWhileTheBoxShowsLeavesALastCopy) {
     ASSERT_TRUE(e2e::WaitFor(10s, [&] { return !MessageBox().empty(); }))
         << "the strip does not say that it could not keep the text\n"
         << program->Stderr();
+    e2e::ScreenshotScreen(x, std::string("session-end-box-before-die-") + GetParam().name);
     sm.Die();
     ASSERT_NO_FATAL_FAILURE(ExpectTheTextInALastCopy(program->WaitForExit(10s)));
 }
