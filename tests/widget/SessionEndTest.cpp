@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 #include "platform/SessionEnd.h"
@@ -83,6 +84,35 @@ TEST(SessionEnd, OnceTheProgramIsEndingLaterSignalsAskNothing) {
     ASSERT_EQ(raise(SIGTERM), 0);
     ASSERT_TRUE(WaitUntilTaken(*watch)) << "the later signal was never taken";
     EXPECT_EQ(requests, 1);
+}
+
+// The session manager's message that the session is over reaches the program as Qt's
+// Quit event. It ends the event loop with the status its handler gives, also from inside
+// a request under way (whose message box shows), and once only.
+TEST(SessionEnd, TheSessionsEndEndsTheLoopWithItsStatusEvenFromInsideARequest) {
+    const auto sendQuit = [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    };
+    int ends = 0;
+    platform::SessionEndHandlers handlers;
+    handlers.EndRequested = [&] {
+        sendQuit();
+        sendQuit();
+        return false;  // as a text that cannot be kept: its box was showing
+    };
+    handlers.EndNow = [&] {
+        ++ends;
+        return 7;
+    };
+    const auto watch = platform::WatchSessionEnd(handlers);
+    QTimer::singleShot(0, [] { raise(SIGTERM); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+    EXPECT_EQ(ends, 1);
 }
 
 TEST(SessionEnd, AnIgnoredSignalStaysIgnoredAndTheOthersGetTheirHandlingBack) {
