@@ -78,25 +78,33 @@ int App::Run() {
     QTimer::singleShot(0, this, [this] { Event_Opening(); });
     QTimer::singleShot(0, this, [this] {
         try {
-            WatchWindow(&Window1::Instance());
+            strip_ = &Window1::Instance();
         } catch (...) {
             // A failed opening still shows the window; closing it must still end the
             // program once the error has been reported.
-            if (Window1* window = Window1::Existing()) WatchWindow(window);
+            strip_ = Window1::Existing();
+            if (strip_) WatchWindow(strip_);
             throw;
         }
+        WatchWindow(strip_);
     });
-    // Logout, shutdown, a closed terminal and the session manager end the program the
-    // way Quit does. When the display goes away Qt ends the process itself, from the
-    // event loop: the text is kept then too, without the display.
-    sessionEnd_ = platform::WatchSessionEnd({[] { return platform::qt::QuitApplication(); },
-                                             [] {
-                                                 if (Window1* window = Window1::Existing())
-                                                     window->KeepWithoutDisplay();
-                                             }});
+    // Logout, shutdown, a closed terminal and the session's end end the program the
+    // way Quit does; the session manager's request to save keeps everything and the
+    // strip stays. When the display goes away Qt ends the process itself, from the
+    // event loop: the text is kept then too, without the display. The handlers reach
+    // the strip through this object, which lives on main's stack: exit() destroys the
+    // statics made since the watch started before the watch's handler runs.
+    platform::SessionEndHandlers handlers;
+    handlers.EndRequested = [] { return platform::qt::QuitApplication(); };
+    handlers.SaveRequested = [this] { return !strip_ || strip_->SaveForSession(); };
+    handlers.EndNow = [this] { return strip_ ? strip_->KeepAtSessionEnd() : 0; };
+    handlers.EndingFromInside = [this] {
+        if (strip_) strip_->KeepWithoutDisplay();
+    };
+    sessionEnd_ = platform::WatchSessionEnd(std::move(handlers));
     status = exec();
     sessionEnd_.reset();
-    delete Window1::Existing();
+    delete strip_.data();
     // Every file of the closing has been written: the next start may have the folder.
     instance_.reset();
     return status;

@@ -2,6 +2,7 @@
 // The application object: version data, the quit-on-last-window setting, the About
 // panel and the one place where an exception that leaves an event handler ends up.
 #include <QApplication>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 namespace platform {
 class QtWindow;
 }
+class Window1;
 
 class App : public QApplication {
     Q_OBJECT
@@ -49,7 +51,8 @@ class App : public QApplication {
     // runs for this user, it is brought to the front and Run returns 0 at once.
     // Otherwise the Opening event and the late start-up step (the default window) are
     // queued, then the event loop runs. Returns its exit code: 0 after Quit, the
-    // window's close, a termination signal or the session manager's request to save.
+    // window's close, a termination signal or the session's end; Window1::kTextNotKept
+    // when the session ended with a text that could not be kept in the autosave.
     int Run();
 
     // How long a second start waits for the running instance to come to the front.
@@ -94,4 +97,6 @@ class App : public QApplication {
     bool quitWaitsForError_ = false;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<platform::SessionEnd> sessionEnd_;
+    // The strip Run opened, for the session's end to reach.
+    QPointer<Window1> strip_;
 };

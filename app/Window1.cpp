@@ -11,10 +11,20 @@
 #include "platform/qt/Responders.h"
 
 namespace {
+
+// The one window. Made with the first window, so exit() destroys it before the exit
+// handlers registered earlier run; it forgets the window then, so that nothing that
+// asks afterwards finds a window through a destroyed static that merely still holds it.
+struct CurrentWindow {
+    QPointer<Window1> window;
+    ~CurrentWindow() { window.clear(); }
+};
+
 QPointer<Window1>& Current() {
-    static QPointer<Window1> current;
-    return current;
+    static CurrentWindow current;
+    return current.window;
 }
+
 }  // namespace
 
 Window1::Window1() {

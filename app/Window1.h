@@ -94,9 +94,20 @@ class Window1 : public platform::QtWindow {
                                        const std::string& replacement);
     // Opening, closing and the send key (Window1_Opening.cpp, Window1_Send.cpp).
     void TextArea1_Closing(platform::DesktopTextArea& area);
+    // The session manager asks for everything to be saved (a checkpoint, or a logout
+    // that may still be cancelled): keeps the text, what is being composed and the
+    // settings as the closing would, and the strip stays open. False when the text
+    // could not be kept; a box says so.
+    bool SaveForSession();
+    // The session is over: the program ends now, whatever the strip can keep. Keeps
+    // what the closing would, without a box; a text that cannot be kept goes to a last
+    // copy (SaveLastCopy). Returns the program's exit status: 0, or kTextNotKept.
+    int KeepAtSessionEnd() noexcept;
     // The process is ending from inside while the strip is open (the display has gone
-    // away): keeps the text and the settings as the closing would, without the display.
-    void KeepWithoutDisplay() noexcept;
+    // away): as KeepAtSessionEnd, without the display.
+    int KeepWithoutDisplay() noexcept;
+    // The exit status of a program that ended without keeping its text in the autosave.
+    static constexpr int kTextNotKept = 1;
     bool TextArea1_KeyDown(platform::DesktopTextArea& area, const QString& key,
                            const platform::Keyboard::Modifiers& held);
     void Run();
@@ -141,6 +152,8 @@ class Window1 : public platform::QtWindow {
     void InstallMainRoadHandlers();
     // The window's rectangle and font into the settings state, for saving.
     void RecordSettings();
+    // Records and writes the settings; a failure is said in a box.
+    void SaveSettings();
     std::map<std::string, std::function<bool()>> menuHandlers_;
     bool sent_ = false;           // the text has gone to the host
     bool sending_ = false;        // a send request is under way

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 #include "app/General.h"
@@ -14,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/SpecialFolder.h"
 #include "platform/SubstituteGlyphLayout.h"
 #include "platform/qt/Appearance.h"
 #include "settings/AutoSave.h"
@@ -38,6 +40,34 @@ void ShowALineOfText(Window1& window) {
     platform::DesktopTextArea& area = *window.TextArea1();
     const double shown = area.FontSizeShowingALine();
     if (shown != area.FontSize()) area.SetFontSize(shown);
+}
+
+// Said when the strip stays open because its text could not be kept.
+std::string TextNotKeptMessage(const char* why) {
+    return std::string(
+               "テキストを自動保存できませんでした。"
+               "入力中のテキストを守るため、ウインドウは閉じません。") +
+           platform::kEndOfLine + why;
+}
+
+// The program ends without having kept text in the autosave (why): the text goes to a
+// last copy where the user finds it, and stderr says where, or that it is lost. Relies
+// on nothing that needs the display or a static that exit() destroys. Returns the
+// program's exit status: an empty text has nothing to lose.
+int SaveLastCopy(const std::string& text, const char* why) noexcept {
+    std::fprintf(stderr, "Sorvane: the text could not be kept: %s\n", why);
+    if (text.empty()) return 0;
+    try {
+        const std::filesystem::path file = AutoSave::SaveLastCopy(
+            text, {Preferences::Folder(), platform::SpecialFolder::Home()}, std::time(nullptr));
+        std::fprintf(stderr, "Sorvane: the text has been written to %s\n", file.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Sorvane: the text is lost: no copy could be written: %s\n",
+                     error.what());
+    } catch (...) {
+        std::fprintf(stderr, "Sorvane: the text is lost: no copy could be written\n");
+    }
+    return Window1::kTextNotKept;
 }
 
 }  // namespace
@@ -112,6 +142,10 @@ void Window1::RecordSettings() {
 }
 
 void Window1::Event_Closing() {
+    SaveSettings();
+}
+
+void Window1::SaveSettings() {
     RecordSettings();
     // The closing goes on: the settings are lost, the text is not.
     try {
@@ -129,31 +163,60 @@ void Window1::TextArea1_Closing(platform::DesktopTextArea& area) {
     AutoSave::Save(area.Text().toStdString());
 }
 
-void Window1::KeepWithoutDisplay() noexcept {
+bool Window1::SaveForSession() {
+    TextArea1()->CommitComposition();
+    bool kept = true;
+    try {
+        TextArea1_Closing(*TextArea1());
+    } catch (const platform::IOException& error) {
+        platform::MsgBox(TextNotKeptMessage(error.what()));
+        kept = false;
+    }
+    SaveSettings();
+    return kept;
+}
+
+int Window1::KeepAtSessionEnd() noexcept {
+    // A close that has run kept everything already.
+    if (savedForClose_) return 0;
+    try {
+        TextArea1()->CommitComposition();
+    } catch (...) {
+        // What still shows as being composed is taken as it shows.
+    }
+    const int status = KeepWithoutDisplay();
+    // A close under way (one that shows that the text cannot be kept) keeps nothing more.
+    savedForClose_ = true;
+    return status;
+}
+
+int Window1::KeepWithoutDisplay() noexcept {
     // Nothing here reaches the display: what is being composed is taken as it shows,
     // without asking the input method, and what cannot be kept is said on stderr, not in
     // a message box. Only the document, the window's own state and the settings state
     // are read, and files written with std and POSIX calls: no static that exit() may
     // have destroyed already. A close that has run already kept the text.
-    const auto report = [](const char* what, const char* why) {
-        std::fprintf(stderr, "Sorvane: %s could not be kept: %s\n", what, why);
-    };
-    try {
-        if (!savedForClose_ && (textChanged_ || !TextArea1()->Composition().isEmpty()))
-            AutoSave::Save(TextArea1()->TextWithComposition().toStdString());
-    } catch (const std::exception& error) {
-        report("the text", error.what());
-    } catch (...) {
-        report("the text", "unknown error");
+    int status = 0;
+    if (!savedForClose_ && (textChanged_ || !TextArea1()->Composition().isEmpty())) {
+        std::string text;
+        try {
+            text = TextArea1()->TextWithComposition().toStdString();
+            AutoSave::Save(text);
+        } catch (const std::exception& error) {
+            status = SaveLastCopy(text, error.what());
+        } catch (...) {
+            status = SaveLastCopy(text, "unknown error");
+        }
     }
     try {
         RecordSettings();
         Preferences::Save();
     } catch (const std::exception& error) {
-        report("the settings", error.what());
+        std::fprintf(stderr, "Sorvane: the settings could not be kept: %s\n", error.what());
     } catch (...) {
-        report("the settings", "unknown error");
+        std::fprintf(stderr, "Sorvane: the settings could not be kept: unknown error\n");
     }
+    return status;
 }
 
 void Window1::closeEvent(QCloseEvent* event) {
@@ -173,9 +236,7 @@ void Window1::closeEvent(QCloseEvent* event) {
                                          "自動保存できませんでした。") +
                              platform::kEndOfLine + error.what());
         } else {
-            platform::MsgBox(std::string("テキストを自動保存できませんでした。"
-                                         "入力中のテキストを守るため、ウインドウは閉じません。") +
-                             platform::kEndOfLine + error.what());
+            platform::MsgBox(TextNotKeptMessage(error.what()));
             event->ignore();
             return;
         }

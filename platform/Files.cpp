@@ -156,29 +156,62 @@ void SyncFolder(const Path& folder, const Path& path) {
     if (::fsync(fd.get()) != 0 && errno != EINVAL) Fail(path, errno);
 }
 
+// Writes bytes to a temporary file beside target, flushed to disk, and puts it in
+// target's place with put (which returns false, errno set, when it cannot). mode is
+// the bits of an existing file being replaced, or nullopt for a new file. False when
+// put found the name taken (EEXIST); any other failure raises.
+bool WriteInPlaceOf(const Path& target, const Path& path, std::string_view bytes,
+                    std::optional<mode_t> mode, bool (*put)(const Path&, const Path&)) {
+    const Path temporary = TemporarySibling(target);
+    // Private while it holds a partial copy; it gets the old file's bits before the
+    // rename (a new file gets 0644 less the umask, as any new file).
+    Descriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0644));
+    if (fd.get() < 0) Fail(path, errno);
+    try {
+        WriteAll(fd.get(), bytes, path);
+        if (mode && ::fchmod(fd.get(), *mode) != 0) Fail(path, errno);
+        if (::fsync(fd.get()) != 0) Fail(path, errno);
+        if (!fd.Close()) Fail(path, errno);
+        if (!put(temporary, target)) {
+            if (errno != EEXIST) Fail(path, errno);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    SyncFolder(target.parent_path(), path);
+    return true;
+}
+
+bool RenameOver(const Path& temporary, const Path& target) {
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+// A hard link gives the finished file its name only when the name is free, on every
+// file system that has links; the temporary name then goes.
+bool LinkAsNew(const Path& temporary, const Path& target) {
+    if (::link(temporary.c_str(), target.c_str()) != 0) return false;
+    ::unlink(temporary.c_str());
+    return true;
+}
+
 }  // namespace
 
 void WriteFileAtomically(const Path& path, std::string_view bytes) {
     const Path target = LinkedFile(path);
     struct stat existing {};
     const bool replacing = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const Path temporary = TemporarySibling(target);
-    // Private while it holds a partial copy; it gets the old file's bits before the
-    // rename (a new file gets 0644 less the umask, as any new file).
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                         replacing ? 0600 : 0644));
-    if (fd.get() < 0) Fail(path, errno);
-    try {
-        WriteAll(fd.get(), bytes, path);
-        if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) Fail(path, errno);
-        if (::fsync(fd.get()) != 0) Fail(path, errno);
-        if (!fd.Close()) Fail(path, errno);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) Fail(path, errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    SyncFolder(target.parent_path(), path);
+    if (!WriteInPlaceOf(target, path, bytes,
+                        replacing ? std::optional<mode_t>(existing.st_mode & 07777) : std::nullopt,
+                        RenameOver))
+        Fail(path, EEXIST);
+}
+
+bool WriteNewFileAtomically(const Path& path, std::string_view bytes) {
+    return WriteInPlaceOf(path, path, bytes, std::nullopt, LinkAsNew);
 }
 
 void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age) {

@@ -37,6 +37,11 @@ std::optional<std::string> ReadFile(const Path& path);
 // failure. A failed write removes its temporary file. Raises IOException.
 void WriteFileAtomically(const Path& path, std::string_view bytes);
 
+// Writes bytes to a new file at path, whole or not at all, as WriteFileAtomically
+// does, but never over anything already there (a link or a folder included): false,
+// with nothing written, when the name is taken. Any other failure raises IOException.
+bool WriteNewFileAtomically(const Path& path, std::string_view bytes);
+
 // A temporary file of a write that was killed before it finished, younger than this,
 // may still be another process's write in progress and is left alone. Writing these
 // small files takes milliseconds.

@@ -11,11 +11,6 @@ Path& ExecutableOverride() {
     return path;
 }
 
-Path Home() {
-    const char* home = std::getenv("HOME");
-    return (home && *home) ? Path(home) : Path("/");
-}
-
 // An XDG base-directory variable, or the fallback under the home folder.
 Path XdgFolder(const char* variable, const char* fallbackBelowHome) {
     const char* value = std::getenv(variable);
@@ -28,14 +23,31 @@ Path XdgFolder(const char* variable, const char* fallbackBelowHome) {
 
 }  // namespace
 
+Path Home() {
+    const char* home = std::getenv("HOME");
+    return (home && *home) ? Path(home) : Path("/");
+}
+
 #ifdef __APPLE__
-Path ApplicationData() { return Home() / "Library" / "Application Support"; }
-Path Caches() { return Home() / "Library" / "Caches"; }
-Path UserApplicationSupport() { return Home() / "Library" / "Application Support"; }
+Path ApplicationData() {
+    return Home() / "Library" / "Application Support";
+}
+Path Caches() {
+    return Home() / "Library" / "Caches";
+}
+Path UserApplicationSupport() {
+    return Home() / "Library" / "Application Support";
+}
 #else
-Path ApplicationData() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
-Path Caches() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
-Path UserApplicationSupport() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+Path ApplicationData() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+Path Caches() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+Path UserApplicationSupport() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
 #endif
 
 Path ExecutableFile() {
@@ -45,14 +57,20 @@ Path ExecutableFile() {
     return error ? Path() : self;
 }
 
-Path Resources() { return ExecutableFile().parent_path().parent_path() / "Resources"; }
+Path Resources() {
+    return ExecutableFile().parent_path().parent_path() / "Resources";
+}
 
 Path PlugIns() {
     return ExecutableFile().parent_path().parent_path() / "PlugIns";
 }
 
-std::string ApplicationName() { return ExecutableFile().filename().string(); }
+std::string ApplicationName() {
+    return ExecutableFile().filename().string();
+}
 
-void SetExecutableFileForTesting(const Path& executable) { ExecutableOverride() = executable; }
+void SetExecutableFileForTesting(const Path& executable) {
+    ExecutableOverride() = executable;
+}
 
 }  // namespace platform::SpecialFolder

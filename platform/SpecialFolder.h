@@ -11,6 +11,8 @@ namespace platform::SpecialFolder {
 
 using Path = std::filesystem::path;
 
+// The user's home folder: $HOME, or "/" without one.
+Path Home();
 Path ApplicationData();
 Path Caches();
 Path UserApplicationSupport();

@@ -1,8 +1,10 @@
 #pragma once
 // The editor's text kept between runs in <Caches>/com.velmora.sorvane/AutoSave.txt,
 // as UTF-8 with nothing added. The file is the only state.
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace AutoSave {
 
@@ -22,6 +24,16 @@ void Save(const std::string& text);
 // Removes the partial copies of the text that writes killed midway left beside the
 // file (older ones only: see platform::RemoveStaleTemporaries). Never raises.
 void RemoveStaleCopies();
+
+// The last copy of a text that the program must end without having kept in the file:
+// a new file named for what it is ("Sorvane unsaved text 2026-12-16 23.10.05.txt",
+// with " (2)" and up added while the name is taken) in the first of folders where one
+// can be written, written whole or not at all and never over another file. at is the
+// time the name gives. Returns the file; raises platform::IOException for the last
+// folder tried when no folder takes one. Relies on no static that exit() destroys.
+std::filesystem::path SaveLastCopy(const std::string& text,
+                                   const std::vector<std::filesystem::path>& folders,
+                                   std::time_t at);
 
 // The whole text of the file; "" when there is none. Raises platform::IOException
 // when the file exists but cannot be read or is not a regular file.

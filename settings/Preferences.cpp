@@ -67,6 +67,11 @@ void Initialize(const std::string& appName) {
     Prefs = std::make_unique<PrefsClass>(appName);
 }
 
+std::filesystem::path Folder() {
+    return Prefs ? Prefs->Folder()
+                 : PrefsClass(platform::SpecialFolder::ApplicationName()).Folder();
+}
+
 void Raed(platform::DesktopWindow& window) {
     const std::string name = platform::SpecialFolder::ApplicationName();
     Initialize(name);

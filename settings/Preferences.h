@@ -3,6 +3,7 @@
 // editor window opens (Raed) and written back when it closes (Save). In between the
 // window, the send key and the settings menu read and change these directly.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ void Raed(platform::DesktopWindow& window);
 // closing to tell the user (the next start finds the old file). Nothing happens
 // before Raed.
 void Save();
+
+// The folder the preferences file is in (once Raed has named it, else the one it
+// would name).
+std::filesystem::path Folder();
 
 // Every setting to its default; the rectangle from DefaultWindowSize.
 void SetDefault(platform::DesktopWindow& window);

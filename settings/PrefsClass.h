@@ -100,12 +100,14 @@ class PrefsClass {
     // makes Get give -1, Has false, Set nothing and the readers empty results.
     Value mPrefs;
 
+    // The folder the file is in.
+    std::filesystem::path Folder() const;
+
     // Files nested deeper than this count as invalid: the writer and copies recurse.
     static constexpr int kMaxNesting = 256;
 
   private:
     std::vector<std::string> ArrayParts(const std::string& key) const;
-    std::filesystem::path Folder() const;
     std::filesystem::path File() const;
 
     std::optional<std::filesystem::path> mPrefsFile;

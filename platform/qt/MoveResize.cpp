@@ -80,6 +80,49 @@ QRect KeptArea(const QRect& available) {
     return available.adjusted(static_cast<int>(kUsableLeftMargin), 0, 0, 0);
 }
 
+std::optional<qsizetype> ScreenHoldingMost(const QRect& rect, const QList<QRect>& screens) {
+    std::optional<qsizetype> best;
+    long long bestArea = 0;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect common = rect.intersected(screens[i]);
+        const long long area = static_cast<long long>(common.width()) * common.height();
+        if (!common.isEmpty() && area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+QList<QRect> ScreenRects(const QList<QScreen*>& screens) {
+    QList<QRect> rects;
+    for (QScreen* screen : screens) rects.push_back(screen->geometry());
+    return rects;
+}
+
+}  // namespace
+
+QScreen* ScreenHoldingMost(const QRect& rect) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const std::optional<qsizetype> index = ScreenHoldingMost(rect, ScreenRects(screens));
+    return index ? screens[*index] : nullptr;
+}
+
+std::optional<qsizetype> KeepingScreen(const GestureEnd& end, const QList<QRect>& screens) {
+    std::optional<qsizetype> holding;
+    if (end.edges)
+        holding = ScreenHoldingMost(end.atPress, screens);
+    else if (end.byWindowManager)
+        holding = ScreenHoldingMost(end.leftAt, screens);
+    if (holding) return holding;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (screens[i].contains(end.pointer)) return i;
+    }
+    return std::nullopt;
+}
+
 QRect MovedGeometry(const QRect& start, QPoint moved, const QRect& area) {
     return QRect(MoveSpan(start.x(), start.width(), moved.x(), area.x(), area.x() + area.width()),
                  MoveSpan(start.y(), start.height(), moved.y(), area.y(), area.y() + area.height()),
@@ -253,15 +296,17 @@ void MoveResize::EndSystemGesture() {
     systemWatch_.stop();
     systemLetGo_ = false;
     const QRect now = window_.geometry();
-    const QRect kept = Kept(now, systemEdges_, {}, QCursor::pos());
+    const QRect kept = Kept(now, systemEdges_, {}, QCursor::pos(), true);
     if (kept != now) window_.setGeometry(kept);
 }
 
-// The usable area of the screen at `global`, else of the window's screen, as the
-// window keeps inside it. Without any screen nothing holds the window in.
-QRect MoveResize::AreaAt(QPoint global) const {
-    QScreen* screen = QGuiApplication::screenAt(global);
-    if (!screen) screen = window_.screen();
+// The usable area of the screen that keeps the window in at `end`, else of the
+// window's screen, as the window keeps inside it. Without any screen nothing holds the
+// window in.
+QRect MoveResize::AreaFor(const GestureEnd& end) const {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const std::optional<qsizetype> index = KeepingScreen(end, ScreenRects(screens));
+    QScreen* screen = index ? screens[*index] : window_.screen();
     if (!screen)
         return QRect(QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX),
                      QPoint(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -269,9 +314,11 @@ QRect MoveResize::AreaAt(QPoint global) const {
 }
 
 // The window's rectangle `geometry` moved (no edges) or with its `edges` dragged by
-// `moved`, kept inside the area at the pointer's place `global`.
-QRect MoveResize::Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPoint global) const {
-    const QRect area = AreaAt(global);
+// `moved`, kept inside the area of the screen that keeps it (the pointer being at
+// `global`).
+QRect MoveResize::Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPoint global,
+                       bool byWindowManager) const {
+    const QRect area = AreaFor({edges, byWindowManager, startGeometry_, geometry, global});
     return edges ? ResizedGeometry(geometry, edges, moved, window_.minimumSize(),
                                    window_.maximumSize(), area)
                  : MovedGeometry(geometry, moved, area);
@@ -280,8 +327,8 @@ QRect MoveResize::Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPo
 // The window follows the pointer, `moved` away from the press.
 void MoveResize::Follow(QPoint global) {
     const QPoint moved = global - pressGlobal_;
-    window_.setGeometry(
-        Kept(startGeometry_, gesture_ == Gesture::Moving ? Qt::Edges{} : edges_, moved, global));
+    window_.setGeometry(Kept(startGeometry_, gesture_ == Gesture::Moving ? Qt::Edges{} : edges_,
+                             moved, global, false));
 }
 
 // A held press that never became a drag: the control gets it now, as a click.

@@ -19,11 +19,21 @@
 // not (no window manager at all, as under Xvfb) the window follows the pointer from
 // here. Either way the window never gets smaller than its minimum size.
 //
-// The whole window stays inside the usable area of the screen under the pointer, with
-// the usable-area margin at its left, as a title bar stays below a menu bar: the
-// window that follows the pointer stops at the area's edges, and once a window
-// manager has let go of a move or resize, a window it left reaching out of the area
-// is moved (or, for the dragged edges of a resize, trimmed) back inside.
+// The whole window stays inside the usable area of one screen, with the usable-area
+// margin at its left, as a title bar stays below a menu bar: the window that follows
+// the pointer stops at the area's edges, and once a window manager has let go of a
+// move or resize, a window it left reaching out of the area is moved (or, for the
+// dragged edges of a resize, trimmed) back inside. Which screen (KeepingScreen):
+//  - a move the window follows itself: the screen under the pointer. The window is
+//    seen where it is kept as it goes and crosses to the next screen with the
+//    pointer, so a press near its left end (the strip's background and picture) stays
+//    on it; kept whole there, it is also the screen that holds most of it.
+//  - a move a window manager made: the screen that holds most of where it left the
+//    window, as at the opening. The pointer's place is read only some 20-40 ms after
+//    the release, by when a quick hand may have thrown it onto another screen.
+//  - a resize: the screen that held most of the window at the press. The edges that
+//    are not dragged stay, so only that screen can hold the whole window.
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -34,6 +44,7 @@
 #include <optional>
 
 class QMouseEvent;
+class QScreen;
 class QWindow;
 
 namespace platform {
@@ -59,6 +70,26 @@ Qt::CursorShape ResizeCursor(Qt::Edges edges);
 // The rectangle a window keeps inside: a screen's usable area less the usable-area
 // margin at its left.
 QRect KeptArea(const QRect& available);
+// Of `screens` (their whole rectangles, in the platform's order), the index of the one
+// that holds the largest part of `rect`, the first of equals; nullopt when it lies on
+// none.
+std::optional<qsizetype> ScreenHoldingMost(const QRect& rect, const QList<QRect>& screens);
+// The platform's screen that holds the largest part of `rect`; nullptr when none does.
+QScreen* ScreenHoldingMost(const QRect& rect);
+
+// What decides the screen that keeps the window in after a move or resize.
+struct GestureEnd {
+    Qt::Edges edges;               // the dragged edges; none for a move
+    bool byWindowManager = false;  // a window manager moved or resized the window
+    QRect atPress;                 // the window at the gesture's press
+    QRect leftAt;                  // where a window manager left the window
+    QPoint pointer;                // the pointer's place, on the screen
+};
+// The screen whose usable area keeps the window in (see the top of this file), as an
+// index into `screens` (their whole rectangles); where the window it goes by lies on
+// no screen, the screen under the pointer; nullopt where that lies on none either.
+std::optional<qsizetype> KeepingScreen(const GestureEnd& end, const QList<QRect>& screens);
+
 // The window's rectangle after it has followed the pointer by `moved` from `start`,
 // pushed back inside `area` where it reaches out; a window larger than the area keeps
 // its top left corner on the area's, so its top (and the first line there) shows.
@@ -94,8 +125,9 @@ class MoveResize : public QObject {
     bool Release(QMouseEvent& event);
     bool SystemMoveResize(Qt::Edges edges);
     void EndSystemGesture();
-    QRect AreaAt(QPoint global) const;
-    QRect Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPoint global) const;
+    QRect AreaFor(const GestureEnd& end) const;
+    QRect Kept(const QRect& geometry, Qt::Edges edges, QPoint moved, QPoint global,
+               bool byWindowManager) const;
     void Follow(QPoint global);
     void HandOverClick(QMouseEvent& release);
     void ShowCursor(Qt::Edges edges);

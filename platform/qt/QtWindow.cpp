@@ -1,10 +1,8 @@
 #include "platform/qt/QtWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -43,18 +41,7 @@ class QtWindow::Native : public NativeWindow {
     NativeScreenId screen() const override {
         // The screen with the largest share of the window, as the native window reports
         // it; none when the window lies outside every screen.
-        const QRect frame = window_.frameGeometry();
-        QScreen* best = nullptr;
-        long long bestArea = 0;
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect common = frame.intersected(screen->geometry());
-            const long long area = static_cast<long long>(common.width()) * common.height();
-            if (!common.isEmpty() && area > bestArea) {
-                best = screen;
-                bestArea = area;
-            }
-        }
-        return best;
+        return ScreenHoldingMost(window_.frameGeometry());
     }
     void setTitleVisibility(int visibility) override {
         window_.titleVisibility_ = visibility;

@@ -1,12 +1,16 @@
 // Termination signals through a self-pipe watched by a QSocketNotifier, the session
-// manager through QGuiApplication::commitDataRequest, an exit from inside through an
-// atexit handler.
+// manager's request to save through QGuiApplication::commitDataRequest and its message
+// that the session is over through the Quit event it becomes, an exit from inside
+// through an atexit handler.
 #include "platform/SessionEnd.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
 #include <QScopedValueRollback>
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace platform {
@@ -64,15 +69,38 @@ void DrainSignalPipe(int fd) {
 class QtSessionEnd;
 std::atomic<QtSessionEnd*> gWatch{nullptr};
 
+// Qt turns the session manager's message that the session is over ("die", handled
+// from its socket notifier) into a Quit event sent to the application object as an
+// application termination (seen in Qt 6.4.2), whose own handling closes
+// the windows that let it and ends the event loop with 0: a window that refuses (its
+// text cannot be kept) or that is closing already (its message box shows) is passed
+// over, and the program ends without it. The event is taken here instead. QApplication's
+// quit() sends the same event.
+class QuitEventFilter final : public QObject {
+  public:
+    explicit QuitEventFilter(std::function<void()> onQuit) : onQuit_(std::move(onQuit)) {
+        qApp->installEventFilter(this);
+    }
+
+  private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        onQuit_();
+        return true;
+    }
+
+    const std::function<void()> onQuit_;
+};
+
 class QtSessionEnd final : public SessionEnd {
   public:
     explicit QtSessionEnd(SessionEndHandlers handlers) : handlers_(std::move(handlers)) {
         WatchSignals();
         QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &context_,
                          [this](QSessionManager& manager) {
-                             // Not ending: tell the session manager, whose session would
+                             // Not kept: tell the session manager, whose session would
                              // otherwise end over the text the program could not keep.
-                             if (!Request()) manager.cancel();
+                             if (!Save()) manager.cancel();
                          });
         // exit() runs the atexit handlers and the destructors of statics in the reverse
         // order of their making: registered once the application object exists, the
@@ -87,6 +115,12 @@ class QtSessionEnd final : public SessionEnd {
         for (size_t i = 0; i < kSignals.size(); ++i) {
             if (handled_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
         }
+    }
+
+    bool SignalWaiting() const override {
+        int waiting = 0;
+        const int fd = gPipeRead.load();
+        return fd >= 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
     }
 
   private:
@@ -116,12 +150,28 @@ class QtSessionEnd final : public SessionEnd {
         }
     }
 
+    // True when everything has been kept; the program stays open.
+    bool Save() {
+        if (ending_) return true;
+        if (handling_) return false;
+        const QScopedValueRollback<bool> handling(handling_, true);
+        return !handlers_.SaveRequested || handlers_.SaveRequested();
+    }
+
+    // Even from inside a request under way: the session does not wait for it.
+    void EndNow() {
+        if (ending_) return;
+        ending_ = true;
+        QCoreApplication::exit(handlers_.EndNow ? handlers_.EndNow() : 0);
+    }
+
     // True when the program is ending.
     bool Request() {
         if (ending_) return true;
         if (handling_) return false;
         const QScopedValueRollback<bool> handling(handling_, true);
-        ending_ = handlers_.EndRequested && handlers_.EndRequested();
+        // The session may have ended meanwhile (EndNow, from inside a message box).
+        if (handlers_.EndRequested && handlers_.EndRequested()) ending_ = true;
         return ending_;
     }
 
@@ -135,6 +185,7 @@ class QtSessionEnd final : public SessionEnd {
     const SessionEndHandlers handlers_;
     const std::thread::id uiThread_ = std::this_thread::get_id();
     QObject context_;
+    QuitEventFilter quitFilter_{[this] { EndNow(); }};
     std::unique_ptr<QSocketNotifier> notifier_;
     std::array<struct sigaction, kSignals.size()> previous_{};
     std::array<bool, kSignals.size()> handled_{};
@@ -143,6 +194,15 @@ class QtSessionEnd final : public SessionEnd {
 };
 
 }  // namespace
+
+void IgnoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        std::fprintf(stderr, "Sorvane: a closed pipe may end the program: %s\n",
+                     std::strerror(errno));
+}
 
 std::unique_ptr<SessionEnd> WatchSessionEnd(SessionEndHandlers handlers) {
     return std::make_unique<QtSessionEnd>(std::move(handlers));

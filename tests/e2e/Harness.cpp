@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -143,10 +144,11 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int monitors) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string screen =
+        std::to_string(width * monitors) + "x" + std::to_string(height) + "x24";
     pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                   "tcp", "-noreset"},
                  {}, -1, -1, fds[1]);
@@ -161,6 +163,25 @@ XServer::XServer(int width, int height) {
         throw std::runtime_error("Xvfb did not start");
     }
     display_ = ":" + number;
+    if (monitors > 1) SplitIntoMonitors(width, height, monitors);
+}
+
+// The screen as `monitors` RandR monitors side by side; the first one replaces the
+// monitor the server made of the whole screen, since both lie on its one output.
+void XServer::SplitIntoMonitors(int width, int height, int monitors) {
+    for (int i = 0; i < monitors; ++i) {
+        // WIDTH/MMWIDTHxHEIGHT/MMHEIGHT+X+Y; the millimetres only set the resolution.
+        const std::string place = std::to_string(width) + "/" + std::to_string(width / 4) + "x" +
+                                  std::to_string(height) + "/" + std::to_string(height / 4) + "+" +
+                                  std::to_string(i * width) + "+0";
+        const CommandResult r = Run({"xrandr", "--setmonitor", "monitor" + std::to_string(i), place,
+                                     i == 0 ? "screen" : "none"},
+                                    ClientEnv());
+        if (r.status != 0) {
+            Stop();
+            throw std::runtime_error("xrandr --setmonitor failed (is xrandr installed?)");
+        }
+    }
 }
 
 XServer::~XServer() {
@@ -207,7 +228,8 @@ WindowManager::~WindowManager() {
     Stop(pid_);
 }
 
-Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account) {
+Program::Program(const XServer& x, const Env& extra, const std::optional<Account>& account,
+                 const fs::path& executable, ErrorOutput errors) {
     for (const char* sub : {"config", "cache", "data", "runtime"})
         fs::create_directories(home_.path() / sub);
     fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
@@ -216,8 +238,17 @@ Program::Program(const XServer& x, const Env& extra, const std::optional<Account
     env["QT_QPA_PLATFORM"] = "xcb";
     for (const auto& [k, v] : extra) env[k] = v;
     if (account) GiveTo(home_.path(), *account);
-    const int err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::vector<std::string> argv{SORVANE_BUNDLE_EXECUTABLE};
+    const std::vector<std::string> argv{
+        (account ? ExecutableFor(*account, executable) : executable).string()};
+    int err = -1;
+    if (errors == ErrorOutput::ClosedPipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+        close(ends[0]);
+        err = ends[1];
+    } else {
+        err = open((home_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_ = Spawn(account ? AsAccount(*account, argv) : argv, env, -1, err);
     close(err);
 }
@@ -398,7 +429,8 @@ void RightClick(const XServer& x, const std::string& window, int px, int py) {
               0);
 }
 
-void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy) {
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy,
+          std::optional<ScreenPoint> flickTo) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
                    std::to_string(py), "mousedown", "1"},
                   x.ClientEnv())
@@ -423,7 +455,12 @@ void Drag(const XServer& x, const std::string& window, int px, int py, int dx, i
             0);
         std::this_thread::sleep_for(50ms);
     }
-    EXPECT_EQ(Run({"xdotool", "mouseup", "1"}, x.ClientEnv()).status, 0);
+    std::vector<std::string> release = {"xdotool", "mouseup", "1"};
+    // In the same call, so that nothing waits between the release and the flick.
+    if (flickTo)
+        release.insert(release.end(),
+                       {"mousemove", std::to_string(flickTo->x), std::to_string(flickTo->y)});
+    EXPECT_EQ(Run(release, x.ClientEnv()).status, 0);
 }
 
 Geometry WindowGeometry(const XServer& x, const std::string& window) {
@@ -452,13 +489,21 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 
 namespace e2e {
 
+namespace {
+
+bool RunsTheTests(const Account& account) {
+    return account.uid == geteuid() && account.gid == getegid();
+}
+
+}  // namespace
+
 Account Unprivileged() {
     if (geteuid() == 0) return kNobody;
     return {geteuid(), getegid()};
 }
 
 std::vector<std::string> AsAccount(const Account& account, std::vector<std::string> argv) {
-    if (account.uid == geteuid() && account.gid == getegid()) return argv;
+    if (RunsTheTests(account)) return argv;
     std::vector<std::string> out{"setpriv", "--reuid=" + std::to_string(account.uid),
                                  "--regid=" + std::to_string(account.gid), "--clear-groups"};
     out.insert(out.end(), argv.begin(), argv.end());
@@ -473,6 +518,50 @@ void GiveTo(const fs::path& path, const Account& account) {
     give(path);
     if (!fs::is_directory(path)) return;
     for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+}
+
+fs::path BuiltExecutable() {
+    return SORVANE_BUNDLE_EXECUTABLE;
+}
+
+std::string CannotRunBundle(const Account& account, const fs::path& executable) {
+    const fs::path contents = executable.parent_path().parent_path();
+    // find judges each entry by access(2), so as the account: what it cannot read, a
+    // folder it cannot enter (and does not go into), a program it cannot run.
+    const CommandResult r =
+        Run(AsAccount(account, {"find", contents.string(), "(", "!", "-readable", "-o", "-type",
+                                "d", "!", "-executable", ")", "-print", "-prune", "-o", "-path",
+                                "*/MacOS/*", "!", "-executable", "-print"}));
+    const std::string who = "the program, run as user " + std::to_string(account.uid);
+    if (r.status == -1)
+        return "the check of what " + who + ", can read of its bundle did not finish";
+    if (r.status != 0 && r.output.empty())
+        return who + ", cannot reach its bundle " + contents.string() +
+               " (a folder on the way is closed to that user)";
+    if (r.output.empty()) return {};
+    return who +
+           ", cannot read its own resources, so it would show neither its picture nor its "
+           "marks; closed to that user:\n" +
+           r.output;
+}
+
+fs::path ExecutableFor(const Account& account, const fs::path& executable) {
+    if (RunsTheTests(account)) return executable;
+    // Bundle folder (Sorvane.app) <- Contents <- MacOS <- executable.
+    const fs::path bundle = executable.parent_path().parent_path().parent_path();
+    static std::map<std::tuple<fs::path, uid_t, gid_t>, TempDir> copies;
+    const auto [place, made] = copies.try_emplace({bundle, account.uid, account.gid});
+    const fs::path copy = place->second.path() / bundle.filename();
+    if (made) {
+        try {
+            fs::copy(bundle, copy, fs::copy_options::recursive);
+            GiveTo(place->second.path(), account);
+        } catch (...) {
+            copies.erase(place);
+            throw;
+        }
+    }
+    return copy / executable.lexically_relative(bundle);
 }
 
 Background::Background(const std::vector<std::string>& argv, const Env& extra,

@@ -61,6 +61,19 @@ std::vector<std::string> AsAccount(const Account& account, std::vector<std::stri
 // Makes path and everything under it belong to account.
 void GiveTo(const fs::path& path, const Account& account);
 
+// The built program, in its bundle (Contents/MacOS/Sorvane).
+fs::path BuiltExecutable();
+// What keeps account from running the bundle whose executable is given: every part of
+// its Contents the account cannot read, or cannot enter or run, checked as the account
+// does. A sentence for a failure message; empty when nothing does.
+std::string CannotRunBundle(const Account& account, const fs::path& executable);
+// The executable to start as account: executable itself when account is the one running
+// the tests, else the one in a copy of its bundle that belongs to account. Another
+// account may be unable to read a checkout only its owner can enter (root's home), and
+// a program that runs without its resources shows neither its picture nor its marks.
+// The copy is made once per process and removed when the process ends.
+fs::path ExecutableFor(const Account& account, const fs::path& executable = BuiltExecutable());
+
 // A process that runs while the object lives, started with argv and extra variables,
 // its output and errors going to log. Ended by its id (TERM, then KILL) at the latest
 // when the object goes.
@@ -101,10 +114,12 @@ class TempDir {
     fs::path path_;
 };
 
-// A private X server (Xvfb) on a free display.
+// A private X server (Xvfb) on a free display. With several monitors, its screen is
+// that many monitors of width x height side by side, from the left at 0 (as RandR's
+// monitors, which Qt and the window manager both take as screens).
 class XServer {
   public:
-    explicit XServer(int width = 1280, int height = 800);
+    explicit XServer(int width = 1280, int height = 800, int monitors = 1);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -116,6 +131,8 @@ class XServer {
     void Stop();
 
   private:
+    void SplitIntoMonitors(int width, int height, int monitors);
+
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -153,11 +170,16 @@ inline fs::path AutoSaveFileIn(const fs::path& cacheHome) {
 //   DISPLAY of the server, QT_QPA_PLATFORM=xcb, HOME and XDG_CONFIG_HOME,
 //   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR in a temporary folder, then extra
 //   (which may replace any of them).
-//   With an account the program runs as that account, and its folders belong to it.
+//   With an account the program runs as that account, from a copy of its bundle that
+//   the account can read (ExecutableFor), and its folders belong to it.
+//   Its standard error goes to a file that Stderr reads, or with
+//   ErrorOutput::ClosedPipe into a pipe whose reader has gone (a terminal that closed).
+enum class ErrorOutput { File, ClosedPipe };
 class Program {
   public:
     Program(const XServer& x, const Env& extra = {},
-            const std::optional<Account>& account = std::nullopt);
+            const std::optional<Account>& account = std::nullopt,
+            const fs::path& executable = BuiltExecutable(), ErrorOutput errors = ErrorOutput::File);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -224,9 +246,16 @@ void Click(const XServer& x, const std::string& window, int px, int py);
 void ClickPicture(const XServer& x, const std::string& window);
 // Clicks the right button there (asks for the contextual menu).
 void RightClick(const XServer& x, const std::string& window, int px, int py);
+// A point on the screen.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
 // Presses the left button at (px, py) inside the window, moves the pointer by (dx, dy)
-// in a few steps and lets go.
-void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy);
+// in a few steps and lets go; with `flickTo`, the pointer goes there on the screen at
+// once after the release, as a quick hand throws it on.
+void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy,
+          std::optional<ScreenPoint> flickTo = std::nullopt);
 // A window's rectangle on the screen, as the X server has it.
 struct Geometry {
     int left = 0;

@@ -91,7 +91,10 @@ InputMethod::InputMethod(const XServer& x, const Account& account) : account_(ac
             return;
         }
     }
-    Start(x);
+    // A program that cannot read its resources still starts: said here, before any key,
+    // rather than as a mark that never shows.
+    error_ = CannotRunBundle(account_, ExecutableFor(account_));
+    if (error_.empty()) Start(x);
 }
 
 void InputMethod::Start(const XServer& x) {

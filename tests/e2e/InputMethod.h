@@ -28,7 +28,7 @@ class InputMethod {
     InputMethod& operator=(const InputMethod&) = delete;
 
     // Empty once the bus and fcitx5 run and Mozc's server has started; else what is
-    // missing or what failed.
+    // missing or what failed, the program's bundle being closed to the account included.
     const std::string& Error() const { return error_; }
     const Account& account() const { return account_; }
     // The variables a program needs to type through it.

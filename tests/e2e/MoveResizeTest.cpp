@@ -2,7 +2,8 @@
 // manager (the window follows the pointer itself) and with one (which moves and
 // resizes it): the rectangle it is left with is kept at closing and comes back at the
 // next start. A strip that is never moved keeps the place it opened at. A strip at the
-// top of the screen keeps its band on the screen, and shows what is typed into it.
+// top of the screen keeps its band on the screen, and shows what is typed into it. On
+// two monitors, a strip moved or resized over the border ends whole on one of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,40 @@ void CloseFromThePicture(const e2e::XServer& x, const std::string& window, e2e::
     e2e::Click(x, window, 10 + px, kBand + 2 + py);
     const std::optional<int> status = sorvane.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the click on the picture";
+    EXPECT_EQ(*status, 0) << sorvane.Stderr();
+}
+
+// The program started with preferences of its own that hold `ltwh`, the content's
+// rectangle, as the window's.
+struct StoredStrip {
+    StoredStrip(const e2e::XServer& x, const Json& ltwh)
+        : prefs(Written(e2e::PrefsFileIn(dir.path() / "config"), ltwh)),
+          sorvane(x, {{"XDG_CONFIG_HOME", (dir.path() / "config").string()}}),
+          window(e2e::FindWindow(x, sorvane.Pid())),
+          stored{ltwh[0].get<int>(), ltwh[1].get<int>() - kBand, ltwh[2].get<int>(),
+                 ltwh[3].get<int>() + kBand} {}
+    // The rectangle kept in the preferences.
+    Json Kept() const { return Json::parse(ReadText(prefs))["WindowLTWH"]; }
+
+    e2e::TempDir dir;
+    e2e::fs::path prefs;
+    e2e::Program sorvane;
+    std::string window;
+    e2e::Geometry stored;  // where the window opens, its band above the content
+
+  private:
+    static e2e::fs::path Written(const e2e::fs::path& prefs, const Json& ltwh) {
+        WriteText(prefs, Json{{"WindowLTWH", ltwh}}.dump());
+        return prefs;
+    }
+};
+
+// Ends the program with ctrl+w typed into its window.
+void CloseFromTheKeyboard(const e2e::XServer& x, const std::string& window, e2e::Program& sorvane) {
+    e2e::Focus(x, window);
+    e2e::Key(x, "ctrl+w");
+    const std::optional<int> status = sorvane.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after ctrl+w";
     EXPECT_EQ(*status, 0) << sorvane.Stderr();
 }
 
@@ -115,11 +150,9 @@ void ExpectTypedWordShows(const e2e::XServer& x, const std::string& window,
 
 TEST(MoveResize, ADragFromThePictureMovesTheStripAndLeavesItOpen) {
     e2e::XServer x;
-    e2e::TempDir dir;
-    const e2e::fs::path config = dir.path() / "config";
-    WriteText(e2e::PrefsFileIn(config), R"({"WindowLTWH":[100,300,600,38]})");
-    e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
-    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    StoredStrip strip(x, Json::parse("[100, 300, 600, 38]"));
+    const std::string& window = strip.window;
+    e2e::Program& sorvane = strip.sorvane;
     ASSERT_FALSE(window.empty()) << sorvane.Stderr();
 
     e2e::Drag(x, window, 17, kBand + 12, 80, 60);
@@ -177,28 +210,17 @@ TEST_P(StripAtTheTop, ShowsTheTypedLineAndKeepsTheContentsRectangle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        e2e::TempDir dir;
-        const e2e::fs::path config = dir.path() / "config";
-        const e2e::fs::path prefs = e2e::PrefsFileIn(config);
-        WriteText(prefs, std::string(R"({"WindowLTWH":)") + c.stored + "}");
-        e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
-        const std::string window = e2e::FindWindow(x, sorvane.Pid());
-        ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+        StoredStrip strip(x, Json::parse(c.stored));
+        ASSERT_FALSE(strip.window.empty()) << strip.sorvane.Stderr();
         if (c.gesture) {
-            const Json ltwh = Json::parse(c.stored);
-            const e2e::Geometry stored{ltwh[0].get<int>(), ltwh[1].get<int>() - kBand,
-                                       ltwh[2].get<int>(), ltwh[3].get<int>() + kBand};
-            ASSERT_EQ(SettledGeometry(x, window, stored), stored);
-            c.gesture(window);
+            ASSERT_EQ(SettledGeometry(x, strip.window, strip.stored), strip.stored);
+            c.gesture(strip.window);
         }
-        EXPECT_EQ(SettledGeometry(x, window, c.shown), c.shown);
-        ExpectTypedWordShows(x, window, c.screenshot + suffix);
+        EXPECT_EQ(SettledGeometry(x, strip.window, c.shown), c.shown);
+        ExpectTypedWordShows(x, strip.window, c.screenshot + suffix);
 
-        e2e::Key(x, "ctrl+w");
-        const std::optional<int> status = sorvane.WaitForExit(10s);
-        ASSERT_TRUE(status.has_value()) << "still running after ctrl+w";
-        EXPECT_EQ(*status, 0) << sorvane.Stderr();
-        EXPECT_EQ(Json::parse(ReadText(prefs))["WindowLTWH"], Json::parse(c.kept));
+        CloseFromTheKeyboard(x, strip.window, strip.sorvane);
+        EXPECT_EQ(strip.Kept(), Json::parse(c.kept));
     }
 }
 
@@ -225,28 +247,97 @@ TEST_P(KeyboardClose, KeepsThePlaceTheStripOpenedAt) {
     for (const char* place : places) {
         SCOPED_TRACE(place);
         const Json ltwh = Json::parse(place);
-        e2e::TempDir dir;
-        const e2e::fs::path config = dir.path() / "config";
-        const e2e::fs::path prefs = e2e::PrefsFileIn(config);
-        WriteText(prefs, Json{{"WindowLTWH", ltwh}}.dump());
+        StoredStrip strip(x, ltwh);
+        ASSERT_FALSE(strip.window.empty()) << strip.sorvane.Stderr();
+        ASSERT_EQ(SettledGeometry(x, strip.window, strip.stored), strip.stored);
 
-        e2e::Program sorvane(x, {{"XDG_CONFIG_HOME", config.string()}});
-        const std::string window = e2e::FindWindow(x, sorvane.Pid());
-        ASSERT_FALSE(window.empty()) << sorvane.Stderr();
-        const e2e::Geometry stored{ltwh[0].get<int>(), ltwh[1].get<int>() - kBand,
-                                   ltwh[2].get<int>(), ltwh[3].get<int>() + kBand};
-        ASSERT_EQ(SettledGeometry(x, window, stored), stored);
-
-        e2e::Focus(x, window);
-        e2e::Key(x, "ctrl+w");
-        const std::optional<int> status = sorvane.WaitForExit(10s);
-        ASSERT_TRUE(status.has_value()) << "still running after ctrl+w";
-        EXPECT_EQ(*status, 0) << sorvane.Stderr();
-        EXPECT_EQ(Json::parse(ReadText(prefs))["WindowLTWH"], ltwh);
+        CloseFromTheKeyboard(x, strip.window, strip.sorvane);
+        EXPECT_EQ(strip.Kept(), ltwh);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, KeyboardClose, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "WindowManager" : "NoWindowManager");
+                         });
+
+// Two monitors side by side, each 1280 x 800. A strip left reaching over the border
+// between them comes back whole onto the monitor that held most of it, wherever the
+// pointer goes after the release (a quick hand throws it on before the window manager
+// has let go); a resize stops at the border of the monitor the strip was on. A strip
+// that follows the pointer itself goes to the monitor under the pointer, where it is
+// seen as it goes.
+class TwoMonitors : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoMonitors, TheStripEndsWholeOnOneMonitor) {
+    e2e::XServer x(1280, 800, 2);
+    // One that lets the window reach over the border between the monitors.
+    std::optional<e2e::WindowManager> wm;
+    if (GetParam()) wm.emplace(x, 10s, e2e::EdgeResistance::None);
+    // A drag from (px, py) of the window by (dx, dy).
+    struct Gesture {
+        int px, py, dx, dy;
+    };
+    // From the background left of the picture, or the right edge over the text, of a
+    // strip at (600, 270) to (1200, 338) on the left monitor.
+    const Gesture move150{6, kBand + 10, 150, 0};
+    const Gesture move450{6, kBand + 10, 450, 0};
+    const Gesture move670{6, kBand + 10, 670, 0};
+    const Gesture widen300{598, kBand + 19, 300, 0};
+    struct Case {
+        const char* what;
+        bool withWindowManager;
+        Gesture drag;
+        std::optional<e2e::ScreenPoint> flickTo;
+        e2e::Geometry shown;  // the window, band included
+    };
+    const Case cases[] = {
+        {"moved mostly over the border, the pointer flicked onto the right monitor",
+         true,
+         move150,
+         e2e::ScreenPoint{2000, 400},
+         {680, 270, 600, 38 + kBand}},
+        {"moved mostly onto the right monitor, the pointer flicked back",
+         true,
+         move450,
+         e2e::ScreenPoint{300, 400},
+         {1282, 270, 600, 38 + kBand}},
+        {"right edge dragged over the border",
+         true,
+         widen300,
+         std::nullopt,
+         {600, 270, 680, 38 + kBand}},
+        {"right edge dragged over the border",
+         false,
+         widen300,
+         std::nullopt,
+         {600, 270, 680, 38 + kBand}},
+        // The pointer, 6 right of the window's left edge, stays on the left monitor.
+        {"moved mostly over the border with the pointer",
+         false,
+         move670,
+         std::nullopt,
+         {680, 270, 600, 38 + kBand}},
+    };
+    for (const Case& c : cases) {
+        if (c.withWindowManager != GetParam()) continue;
+        SCOPED_TRACE(c.what);
+        StoredStrip strip(x, Json::parse("[600, 300, 600, 38]"));
+        ASSERT_FALSE(strip.window.empty()) << strip.sorvane.Stderr();
+        ASSERT_EQ(SettledGeometry(x, strip.window, strip.stored), strip.stored);
+
+        e2e::Drag(x, strip.window, c.drag.px, c.drag.py, c.drag.dx, c.drag.dy, c.flickTo);
+        EXPECT_EQ(SettledGeometry(x, strip.window, c.shown), c.shown);
+        e2e::ScreenshotScreen(
+            x, "strip-on-two-monitors-" + std::to_string(&c - cases) + (GetParam() ? "-wm" : ""));
+
+        // What is kept is the content's rectangle, the band left out.
+        CloseFromTheKeyboard(x, strip.window, strip.sorvane);
+        EXPECT_EQ(strip.Kept(), (Json{c.shown.left, c.shown.top + kBand, c.shown.width, 38}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, TwoMonitors, ::testing::Bool(),
                          [](const auto& info) {
                              return std::string(info.param ? "WindowManager" : "NoWindowManager");
                          });

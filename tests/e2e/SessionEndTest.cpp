@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/SessionManager.h"
@@ -21,11 +23,13 @@ namespace {
 constexpr const char* kTyped = "kept at the end\t";
 
 class EndedFromOutside : public ::testing::Test {
-  protected:
+  public:
     // Starts the strip; before its window can show, a session manager named in env must
     // answer its registration (session).
-    void Start(const e2e::Env& env = {}, e2e::SessionManager* session = nullptr) {
-        program = std::make_unique<e2e::Program>(x, env);
+    void Start(const e2e::Env& env = {}, e2e::SessionManager* session = nullptr,
+               e2e::ErrorOutput errors = e2e::ErrorOutput::File) {
+        program =
+            std::make_unique<e2e::Program>(x, env, std::nullopt, e2e::BuiltExecutable(), errors);
         if (session) {
             ASSERT_TRUE(session->WaitForClient(10s))
                 << "the strip did not register with the session manager\n"
@@ -35,14 +39,18 @@ class EndedFromOutside : public ::testing::Test {
         ASSERT_FALSE(window.empty()) << program->Stderr();
     }
 
-    void Type() {
+    // Types kTyped, the time-th time: waits until the marks of that many tabs show.
+    void Type(int time = 1) {
         e2e::Focus(x, window);
-        e2e::Type(x, kTyped);
         const e2e::Geometry strip = e2e::WindowGeometry(x, window);
-        ASSERT_TRUE(e2e::WaitFor(5s, [&] {
+        const auto marked = [&] {
             return e2e::CountRedPixels(e2e::Screenshot(x, window, "session-end-typed"), 0, 0,
-                                       strip.width, strip.height) > 0;
-        })) << "the tab's mark never showed";
+                                       strip.width, strip.height);
+        };
+        const int before = time > 1 ? marked() : 0;
+        e2e::Type(x, kTyped);
+        ASSERT_TRUE(e2e::WaitFor(5s, [&] { return marked() > before; }))
+            << "the tab's mark never showed";
     }
 
     // A visible window of the program besides the strip (a message box), or "".
@@ -67,6 +75,30 @@ class EndedFromOutside : public ::testing::Test {
         const Json prefs = Json::parse(*text, nullptr, false);
         ASSERT_TRUE(prefs.is_object()) << *text;
         EXPECT_EQ(prefs["WindowLTWH"].size(), 4u) << *text;
+    }
+
+    // Autosaving fails from now on: a folder takes the autosave file's place.
+    void BlockTheAutosave() { e2e::fs::create_directories(AutoSaveFile() / "in the way"); }
+
+    // The program has ended with a status that says the text was not kept, and the
+    // text is whole in one last copy beside the preferences, which stderr names.
+    void ExpectTheTextInALastCopy(const std::optional<int>& status) {
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_NE(*status, 0) << program->Stderr();
+        EXPECT_LT(*status, 128) << "ended by a signal\n" << program->Stderr();
+        std::vector<e2e::fs::path> copies;
+        std::error_code error;
+        for (const auto& entry :
+             e2e::fs::directory_iterator(program->ConfigHome() / "Sorvane", error)) {
+            if (entry.path().filename().string().starts_with("Sorvane unsaved text "))
+                copies.push_back(entry.path());
+        }
+        ASSERT_EQ(copies.size(), 1u) << program->Stderr();
+        EXPECT_EQ(copies[0].extension(), ".txt");
+        EXPECT_EQ(ReadTextIfExists(copies[0]), kTyped);
+        EXPECT_NE(program->Stderr().find(copies[0].string()), std::string::npos)
+            << program->Stderr();
+        EXPECT_TRUE(e2e::fs::is_directory(AutoSaveFile()));
     }
 
     e2e::XServer x;
@@ -115,9 +147,11 @@ TEST_F(EndedFromOutside, UntouchedStripLeavesThePreviousAutosaveAsItWas) {
     ExpectPreferencesWritten();
 }
 
-// At logout the session manager asks every client to save and waits for its answer
-// before the session ends: the text must be on disk by the time the strip answers.
-TEST_F(EndedFromOutside, LogoutKeepsTextAndSettingsBeforeTheStripAnswers) {
+// The session manager asks every client to save, at logout and at a checkpoint, and
+// waits for its answer: the text must be on disk by the time the strip answers. The
+// strip stays open (the logout may be cancelled) until the session manager says that
+// the session is over; that ends it as Quit does, keeping what was typed since.
+TEST_F(EndedFromOutside, ARequestToSaveKeepsTheTextAndTheStripStaysUntilTheSessionEnds) {
     e2e::SessionManager sm;
     ASSERT_TRUE(sm.Error().empty()) << sm.Error();
     ASSERT_NO_FATAL_FAILURE(Start(sm.ClientEnv(), &sm));
@@ -130,10 +164,15 @@ TEST_F(EndedFromOutside, LogoutKeepsTextAndSettingsBeforeTheStripAnswers) {
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
     ExpectPreferencesWritten();
 
+    // Still open: it takes more typing, and its second tab's mark shows.
+    ASSERT_NO_FATAL_FAILURE(Type(2)) << "the strip ended on the request to save\n"
+                                     << program->Stderr();
+
     sm.Die();
     const std::optional<int> status = program->WaitForExit(10s);
-    ASSERT_TRUE(status.has_value()) << "still running after the logout";
+    ASSERT_TRUE(status.has_value()) << "still running after the session ended";
     EXPECT_EQ(*status, 0) << program->Stderr();
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), std::string(kTyped) + kTyped);
 }
 
 // A text that cannot be kept keeps the strip open, as it does on Quit, and the session
@@ -167,6 +206,58 @@ TEST_F(EndedFromOutside, LogoutWithATextThatCannotBeKeptKeepsTheStripAndSaysSo) 
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
 }
 
+// The ways a box saying that the text cannot be kept comes up.
+struct BoxCause {
+    const char* name;
+    std::function<void(EndedFromOutside&, e2e::SessionManager&)> bring;
+};
+
+std::ostream& operator<<(std::ostream& out, const BoxCause& cause) {
+    return out << cause.name;
+}
+
+class EndedWithATextNotKept : public EndedFromOutside,
+                              public ::testing::WithParamInterface<BoxCause> {};
+
+// The session ends while the strip shows that it could not keep its text: the program
+// ends, as the session manager says, with its text in a last copy.
+TEST_P(EndedWithATextNotKept, TheSessionsEndWhileTheBoxShowsLeavesALastCopy) {
+    e2e::SessionManager sm;
+    ASSERT_TRUE(sm.Error().empty()) << sm.Error();
+    ASSERT_NO_FATAL_FAILURE(Start(sm.ClientEnv(), &sm));
+    BlockTheAutosave();
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    GetParam().bring(*this, sm);
+    ASSERT_TRUE(e2e::WaitFor(10s, [&] { return !MessageBox().empty(); }))
+        << "the strip does not say that it could not keep the text\n"
+        << program->Stderr();
+    e2e::ScreenshotScreen(x, std::string("session-end-box-before-die-") + GetParam().name);
+    sm.Die();
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTextInALastCopy(program->WaitForExit(10s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EndedWithATextNotKept,
+    ::testing::Values(
+        BoxCause{"RequestToSave",
+                 [](EndedFromOutside&, e2e::SessionManager& sm) { sm.AskToSaveAtLogout(); }},
+        BoxCause{"SIGTERM", [](EndedFromOutside& test,
+                               e2e::SessionManager&) { kill(test.program->Pid(), SIGTERM); }},
+        BoxCause{"CtrlW",
+                 [](EndedFromOutside& test, e2e::SessionManager&) { e2e::Key(test.x, "ctrl+w"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The display goes away under a strip whose text cannot be kept: a last copy again.
+TEST_F(EndedFromOutside, XServerGoingAwayWithATextThatCannotBeKeptLeavesALastCopy) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BlockTheAutosave();
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    x.Stop();
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTextInALastCopy(program->WaitForExit(10s)));
+}
+
 // Qt ends the process itself (exit(1) from its event loop) when the X connection breaks.
 TEST_F(EndedFromOutside, XServerGoingAwayKeepsTextAndSettings) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -177,6 +268,21 @@ TEST_F(EndedFromOutside, XServerGoingAwayKeepsTextAndSettings) {
     ASSERT_TRUE(status.has_value()) << "still running without its X server";
     EXPECT_LT(*status, 128) << "ended by a signal\n" << program->Stderr();
     EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped) << program->Stderr();
+    ExpectPreferencesWritten();
+}
+
+// A terminal that started the strip and went away leaves its standard error a pipe with
+// no reader: the line Qt prints as the X connection breaks must not end the program (with
+// SIGPIPE) before the text is kept.
+TEST_F(EndedFromOutside, XServerGoingAwayWithNoOneReadingTheErrorsKeepsTextAndSettings) {
+    ASSERT_NO_FATAL_FAILURE(Start({}, nullptr, e2e::ErrorOutput::ClosedPipe));
+    ASSERT_NO_FATAL_FAILURE(Type());
+
+    x.Stop();
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running without its X server";
+    EXPECT_LT(*status, 128) << "ended by signal " << *status - 128;
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), kTyped);
     ExpectPreferencesWritten();
 }
 

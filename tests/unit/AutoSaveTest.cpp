@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/Files.h"
 #include "settings/AutoSave.h"
+#include "tests/fakes/FileText.h"
 #include "tests/fakes/TempXdgFolders.h"
 
 namespace {
@@ -47,6 +51,47 @@ TEST_F(AutoSaveTest, TextIsKeptByteForByte) {
     // A shorter text replaces a longer one whole.
     AutoSave::Save("ab");
     EXPECT_EQ(ReadBytes(file), "ab");
+}
+
+// A text the program must end without keeping goes to a new file that says what it
+// is, in the first folder that takes one, never over another file.
+TEST_F(AutoSaveTest, ALastCopyGoesToANewFileInTheFirstFolderThatTakesIt) {
+    const char* previousZone = std::getenv("TZ");
+    const std::optional<std::string> zone =
+        previousZone ? std::optional<std::string>(previousZone) : std::nullopt;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::time_t at = 1797462605;  // 2026-12-16 23:10:05 UTC
+    const fs::path first = xdg.config / "Sorvane";
+    const fs::path second = xdg.root / "home";
+    const std::string name = "Sorvane unsaved text 2026-12-16 23.10.05.txt";
+
+    EXPECT_EQ(AutoSave::SaveLastCopy("大事な文", {first, second}, at), first / name);
+    EXPECT_EQ(ReadBytes(first / name), "大事な文");
+    // The same second again: the next free name, the first copy untouched.
+    EXPECT_EQ(AutoSave::SaveLastCopy("second", {first, second}, at),
+              first / "Sorvane unsaved text 2026-12-16 23.10.05 (2).txt");
+    EXPECT_EQ(ReadBytes(first / name), "大事な文");
+
+    // A folder that cannot be made (a file in its way) passes to the next.
+    const fs::path blocked = xdg.root / "blocked";
+    WriteText(blocked, "in the way");
+    EXPECT_EQ(AutoSave::SaveLastCopy("third", {blocked / "Sorvane", second}, at), second / name);
+    EXPECT_EQ(ReadBytes(second / name), "third");
+
+    // No folder takes one: the error names the last folder tried.
+    try {
+        AutoSave::SaveLastCopy("lost", {blocked / "a", blocked / "b"}, at);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::IOException& error) {
+        EXPECT_EQ(error.path(), blocked / "b");
+    }
+
+    if (zone)
+        ::setenv("TZ", zone->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(AutoSaveTest, EmptyTextDeletesTheFile) {

@@ -221,6 +221,51 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_TRUE(Temporaries(folder, file).empty());
 }
 
+// The last copy of a text goes to a new file: whatever already has its name stays as
+// it was, links and what they name included.
+TEST_F(FilesTest, ANewFileIsNeverWrittenOverAnything) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // what is at the name before
+    };
+    const fs::path target = xdg.root / "elsewhere" / "real.txt";
+    const std::vector<Case> cases = {
+        {"nothing", [] {}},
+        {"a file", [&] { WriteText(file, "old"); }},
+        {"a link to a file",
+         [&] {
+             WriteText(target, "old");
+             fs::create_symlink(target, file);
+         }},
+        {"a link to nothing", [&] { fs::create_symlink(target, file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        fs::remove_all(target.parent_path());
+        fs::create_directories(target.parent_path());
+        c.make();
+        const bool free = !fs::exists(fs::symlink_status(file));
+
+        EXPECT_EQ(platform::WriteNewFileAtomically(file, "new"), free);
+
+        if (free) {
+            EXPECT_EQ(ReadText(file), "new");
+        } else if (fs::is_symlink(file)) {
+            EXPECT_EQ(ReadTextIfExists(target),
+                      fs::exists(target) ? "old" : std::optional<std::string>());
+        } else if (fs::is_regular_file(file)) {
+            EXPECT_EQ(ReadText(file), "old");
+        }
+        EXPECT_FALSE(fs::exists(target.parent_path() / "new"));
+        EXPECT_TRUE(Temporaries(folder, file).empty());
+    }
+    // Any other failure is an error, not a taken name.
+    EXPECT_THROW(platform::WriteNewFileAtomically(folder / "no such folder" / "f.txt", "new"),
+                 platform::IOException);
+}
+
 TEST_F(FilesTest, TheNextStartRemovesWhatAKilledWriteLeftButNotAWriteInProgress) {
     struct Case {
         const char* what;

@@ -73,6 +73,20 @@ TEST(ToolRunner, ReadsOutputBeyondAPipeFull) {
     EXPECT_EQ(run.output.substr(1000000), "end");
 }
 
+// The program ignores SIGPIPE for itself; a tool must not inherit that, or a pipeline of
+// it would run on writing into a pipe that was closed.
+TEST(ToolRunner, AToolGetsTheDefaultHandlingOfABrokenPipe) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);
+    // yes ends when head has gone: by SIGPIPE (status 141), or ignoring it with status 1.
+    const platform::ToolRun run = Shell("(yes; echo \" $?\" >&2) | head -c 1");
+    sigaction(SIGPIPE, &before, nullptr);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "y 141\n");
+}
+
 TEST(ToolRunner, ToolThatCannotStart) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("sorvane-tools-" + std::to_string(::getpid()));

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWindow>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,81 @@ TEST(MovedGeometry, FollowsThePointerAndStaysWholeInTheArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(platform::MovedGeometry(c.start, c.moved, kArea), c.expected);
+    }
+}
+
+TEST(KeepingScreen, IsTheOneThatHoldsMostOfTheWindowUnlessItFollowsThePointer) {
+    // Screen A at the left, the narrower B at its right, its top level with A's.
+    const QRect a(0, 0, 1280, 800);
+    const QRect b(1280, 0, 1024, 768);
+    const QList<QRect> sideBySide = {a, b};
+    const QRect onA(600, 270, 600, 68);
+    const QPoint pointerOnA(300, 400);
+    const QPoint pointerOnB(2000, 400);
+    const QPoint pointerOnNone(2000, 790);  // below B, beside A
+    const Qt::Edges right = Qt::RightEdge;
+    const Qt::Edges left = Qt::LeftEdge;
+    struct Case {
+        const char* what;
+        platform::GestureEnd end;
+        QList<QRect> screens;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        // Where the window manager left the window decides, the pointer does not.
+        {"moved mostly onto A, the pointer flicked onto B",
+         {kNone, true, onA, {750, 270, 600, 68}, pointerOnB},
+         sideBySide,
+         0},
+        {"moved mostly onto B, the pointer flicked back onto A",
+         {kNone, true, onA, {1050, 270, 600, 68}, pointerOnA},
+         sideBySide,
+         1},
+        {"moved to lie half on each: the first",
+         {kNone, true, onA, {980, 0, 600, 68}, pointerOnB},
+         sideBySide,
+         0},
+        {"moved onto no screen: the one under the pointer",
+         {kNone, true, onA, {1400, 780, 600, 68}, pointerOnB},
+         sideBySide,
+         1},
+        {"moved onto no screen, the pointer on none either",
+         {kNone, true, onA, {1400, 780, 600, 68}, pointerOnNone},
+         sideBySide,
+         std::nullopt},
+        {"moved with no screen at all", {kNone, true, onA, onA, pointerOnA}, {}, std::nullopt},
+        // Screens one above the other.
+        {"moved mostly onto the lower screen, the pointer flicked onto the upper",
+         {kNone, true, onA, {600, 780, 600, 68}, {300, 100}},
+         {a, QRect(0, 800, 1280, 800)},
+         1},
+        // A resize keeps the screen the window was on at the press.
+        {"right edge dragged mostly onto B, the pointer on B",
+         {right, true, onA, {600, 270, 1200, 68}, pointerOnB},
+         sideBySide,
+         0},
+        {"right edge dragged onto B, by the pointer here",
+         {right, false, onA, {600, 270, 1200, 68}, pointerOnB},
+         sideBySide,
+         0},
+        {"left edge of a window on B dragged onto A",
+         {left, true, {1500, 270, 600, 68}, {900, 270, 1200, 68}, pointerOnA},
+         sideBySide,
+         1},
+        {"resized from a place on no screen: the one under the pointer",
+         {right, false, {1400, 780, 600, 68}, {1400, 780, 600, 68}, pointerOnA},
+         sideBySide,
+         0},
+        // A window that follows the pointer is kept on the screen under the pointer.
+        {"followed the pointer onto B", {kNone, false, onA, onA, pointerOnB}, sideBySide, 1},
+        {"followed the pointer, left on A",
+         {kNone, false, onA, {1270, 270, 600, 68}, pointerOnA},
+         sideBySide,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::KeepingScreen(c.end, c.screens), c.expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -545,6 +546,128 @@ TEST_F(MainRoadTest, EndingFromInsideKeepsTextCompositionAndSettings) {
     }
 }
 
+// The session manager's request to save is no end: what is being composed is committed,
+// the text and the settings are written, and the strip stays open as it was. A text
+// that cannot be kept is said in a box and the answer is false.
+TEST_F(MainRoadTest, ARequestToSaveKeepsEverythingAndTheStripStaysOpen) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SetTextWithCaret("abc|def");
+    Compose(window->TextArea1(), QStringLiteral("日本語"));
+    window->TextArea1()->SetFontSize(20);
+
+    MsgBoxRecorder boxes;
+    EXPECT_TRUE(window->SaveForSession());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->TextArea1()->Text(), "abc日本語def");
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "abc日本語def");
+    EXPECT_EQ(Json::parse(ReadTextIfExists(PrefsFile()).value_or("{}"))["FontSize"], 20);
+
+    // Typing goes on; a text that cannot be kept now says so and keeps the strip.
+    fs::remove(AutoSaveFile());
+    fs::create_directories(AutoSaveFile() / "in the way");
+    window->TextArea1()->insertPlainText(QStringLiteral("!"));
+    EXPECT_FALSE(window->SaveForSession());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].starts_with("テキストを自動保存できませんでした。"))
+        << boxes.shown[0];
+    EXPECT_TRUE(window->isVisible());
+    // The close that follows still keeps the text, or says that it cannot.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// The session is over: the program ends whatever the strip can keep. A text the
+// autosave cannot take goes to a last copy, beside the preferences, else in the home
+// folder; only when neither takes it is it lost, and stderr says so.
+TEST_F(MainRoadTest, TheSessionsEndLeavesATextThatCannotBeKeptInALastCopy) {
+    struct Case {
+        const char* what;
+        bool autosave, prefsFolder, home;  // which places take a file
+        int status;
+        const char* copyIn;  // "prefs", "home" or "" (no copy)
+        const char* said;    // on stderr
+    };
+    const Case cases[] = {
+        {"the autosave takes it", true, true, true, 0, "", ""},
+        {"beside the preferences", false, true, true, 1, "prefs", "the text has been written to"},
+        {"in the home folder", false, false, true, 1, "home", "the text has been written to"},
+        {"nowhere", false, false, false, 1, "", "the text is lost"},
+    };
+    const char* previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome ? previousHome : "";
+    const fs::path home = xdg.root / "home";
+    const fs::path prefsFolder = PrefsFile().parent_path();
+    const auto copies = [](const fs::path& folder) {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().filename().string().starts_with("Sorvane unsaved text "))
+                found.push_back(entry.path());
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& place : {AutoSaveFile(), prefsFolder, home}) fs::remove_all(place);
+        ::setenv("HOME", home.c_str(), 1);
+        Open();
+        SetTextWithCaret("abc|");
+        Compose(window->TextArea1(), QStringLiteral("日本語"));
+        // A file where a folder belongs, a folder where the file belongs.
+        if (!c.autosave) fs::create_directories(AutoSaveFile() / "in the way");
+        if (!c.prefsFolder) {
+            fs::remove_all(prefsFolder);
+            WriteText(prefsFolder, "in the way");
+        }
+        if (!c.home) WriteText(home, "in the way");
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(window->KeepAtSessionEnd(), c.status);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.autosave) EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "abc日本語");
+        const std::string copyIn = c.copyIn;
+        const std::vector<fs::path> besidePrefs = copies(prefsFolder), inHome = copies(home);
+        EXPECT_EQ(besidePrefs.size(), copyIn == "prefs" ? 1u : 0u);
+        EXPECT_EQ(inHome.size(), copyIn == "home" ? 1u : 0u);
+        for (const fs::path& copy : besidePrefs.empty() ? inHome : besidePrefs) {
+            EXPECT_EQ(ReadTextIfExists(copy), "abc日本語");
+            EXPECT_NE(said.find(copy.string()), std::string::npos) << said;
+        }
+        fs::remove_all(prefsFolder);
+        window.reset();
+    }
+    if (previousHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+// The same in the order the process really ends in: exit(1) from inside the whole
+// program's event loop, which destroys the statics made since the program started
+// watching for its end before the handler that keeps the text runs.
+TEST(EndingFromInside, AnExitFromInsideTheEventLoopKeepsTheTextAndSettings) {
+    TempXdgFolders xdg;
+    const std::string text = "kept through exit()\n二行目";
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(xdg.root.string()));
+    program.setProcessEnvironment(env);
+    program.start(SORVANE_EXIT_FROM_INSIDE, {QString::fromStdString(text)});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "still running";
+    const std::string errors = program.readAllStandardError().toStdString();
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(program.exitCode(), 1) << errors;
+    EXPECT_EQ(ReadTextIfExists(xdg.cache / "com.velmora.sorvane" / "AutoSave.txt"), text) << errors;
+    const Json stored =
+        Json::parse(ReadTextIfExists(xdg.config / "Sorvane" / "Sorvane.pref").value_or("{}"));
+    EXPECT_EQ(stored["WindowLTWH"].size(), 4u) << errors;
+}
+
 TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     // A file where the autosave folder belongs: the folder cannot be made.
     WriteText(AutoSaveFile().parent_path(), "in the way");
@@ -553,8 +676,9 @@ TEST_F(MainRoadTest, ATextThatCannotBeKeptKeepsItsWindowAndSaysWhere) {
     MsgBoxRecorder boxes;
     window->close();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].starts_with("テキストを自動保存できませんでした。"
-                                           "入力中のテキストを守るため、ウインドウは閉じません。\n"))
+    EXPECT_TRUE(
+        boxes.shown[0].starts_with("テキストを自動保存できませんでした。"
+                                   "入力中のテキストを守るため、ウインドウは閉じません。\n"))
         << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos)
         << boxes.shown[0];
@@ -583,8 +707,9 @@ TEST_F(MainRoadTest, AfterASendATextThatCannotBeKeptIsReportedAndTheWindowCloses
     EXPECT_EQ(host->Read()["contents"], "送る文");
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].starts_with("テキストはInDesignに送りましたが、"
-                                           "自動保存できませんでした。\n"))
+    EXPECT_TRUE(
+        boxes.shown[0].starts_with("テキストはInDesignに送りましたが、"
+                                   "自動保存できませんでした。\n"))
         << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(AutoSaveFile().parent_path().string()), std::string::npos);
     EXPECT_TRUE(fs::exists(PrefsFile()));
