@@ -261,8 +261,11 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
     const int lineEnd = line->left + line->width;
     const double roughAdvance = line->width / 5.0;  // five full-width characters
 
-    // "desu" composed before the line pushes its end two characters to the right.
-    e2e::Type(x, "desu");
+    // "ie" composed before the line pushes its end two characters to the right. Each
+    // vowel adds a character, so the line's end there means both keys are in the
+    // composition. (A consonant's last key can change a character without changing the
+    // width: "でｓ" shows as wide as "です".)
+    e2e::Type(x, "ie");
     const Geometry band{line->left - 2 * int(roughAdvance), line->top,
                         line->width + 5 * int(roughAdvance), line->height};
     int composedEnd = 0;
@@ -274,7 +277,7 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
     })) << "the composition does not show before the line";
     const double advance = (composedEnd - lineEnd) / 2.0;
 
-    // The right half of "う" as the line shows now, "ですあいう|えお".
+    // The right half of "う" as the line shows now, "いえあいう|えお".
     const int clickX = int(composedEnd - 2 * advance - advance / 4) - strip.left;
     const int clickY = line->top + line->height / 2 - strip.top;
     e2e::Click(x, window, clickX, clickY);
@@ -286,10 +289,7 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
         return ink && ink->width < 6 * advance && ink->height > 2 * advance;
     })) << "the line was not broken after the fifth character";
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
-    // Mozc commits what it shows: "です", or "でｓ" when the click came before it took
-    // the "u".
-    const std::string text = ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)");
-    EXPECT_TRUE(text == "ですあいう\nえお" || text == "でｓあいう\nえお") << text;
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)"), "いえあいう\nえお");
 }
 
 // Another program that types through the same input method takes the keyboard while
