@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/Fonts.h"
@@ -26,6 +27,7 @@
 #include "platform/qt/SpacedTextLayout.h"
 #include "platform/qt/SubstituteGlyphOverlay.h"
 #include "platform/qt/TextOverlay.h"
+#include "platform/qt/X11Keyboard.h"
 
 namespace platform {
 
@@ -48,6 +50,10 @@ DesktopTextArea::DesktopTextArea(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, &DesktopTextArea::KeepCaretLineInSight);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
             &DesktopTextArea::KeepCaretLineInSight);
+    KeyboardElsewhere = [](const DesktopTextArea& area) {
+        QWindow* window = area.window()->windowHandle();
+        return window && platform::KeyboardElsewhere(*window).value_or(false);
+    };
 }
 
 // The view scrolls no further than needed to show the last line whole: the top line
@@ -156,6 +162,14 @@ QString DesktopTextArea::TextWithComposition() const {
 void DesktopTextArea::CommitComposition() {
     const QString composition = Composition();
     if (composition.isEmpty()) return;
+    // Once the keyboard has gone elsewhere, the input method serves whatever has it
+    // now: asked to commit, it would commit there, or drop, and asked to reset, fcitx5
+    // commits here later a second time. It drops the composition of its own accord.
+    if (QGuiApplication::focusObject() != this) {
+        TakeComposition(composition);
+        committedOnLeaving_ = composition;
+        return;
+    }
     const QString before = Text();
     // Input methods differ here: some commit what they show when asked to, fcitx5 does
     // when it is reset, some drop it on a reset. So: ask for the commit, then
@@ -166,6 +180,38 @@ void DesktopTextArea::CommitComposition() {
     if (Composition().isEmpty()) return;
     inputMethod->reset();
     if (Composition().isEmpty() && Text() != before) return;
+    TakeComposition(composition);
+}
+
+// An input method may drop what is being composed when another window takes the
+// keyboard (fcitx5 does, as the other window's input context gains the focus), and the
+// drop can reach the area before Qt has got to the focus-out queued for its window.
+// A drop that comes when the keyboard is already elsewhere is that leaving: what was
+// composed is committed where it stood instead. Other drops (Escape, the last
+// character deleted) stay drops.
+void DesktopTextArea::KeepCompositionDroppedOnLeaving(QInputMethodEvent& event) {
+    if (!event.commitString().isEmpty() || !event.preeditString().isEmpty()) {
+        ForgetCommitOnLeaving(event);
+        return;
+    }
+    const QString composition = Composition();
+    if (composition.isEmpty() || !KeyboardElsewhere || !KeyboardElsewhere(*this)) return;
+    event.setCommitString(composition);
+}
+
+// fcitx5 with Mozc commits the composition itself when its input context loses the
+// focus, after the area has committed it on leaving: the first commit that follows, of
+// just that text with nothing composed meanwhile, has already been made. Anything else
+// composed or committed ends the wait for it.
+void DesktopTextArea::ForgetCommitOnLeaving(QInputMethodEvent& event) {
+    if (committedOnLeaving_.isEmpty()) return;
+    if (event.commitString() == committedOnLeaving_ && event.preeditString().isEmpty() &&
+        Composition().isEmpty())
+        event.setCommitString(QString());
+    committedOnLeaving_.clear();
+}
+
+void DesktopTextArea::TakeComposition(const QString& composition) {
     QInputMethodEvent commit;
     commit.setCommitString(composition);
     QCoreApplication::sendEvent(this, &commit);
@@ -421,6 +467,18 @@ bool DesktopTextArea::IsModifierKey(const QKeyEvent& event) {
 }
 
 bool DesktopTextArea::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::InputMethod:
+            KeepCompositionDroppedOnLeaving(*static_cast<QInputMethodEvent*>(event));
+            break;
+        // The focus-out that comes with a deactivation may come before or after it;
+        // whichever is first commits, the other finds nothing composed.
+        case QEvent::WindowDeactivate:
+            CommitComposition();
+            break;
+        default:
+            break;
+    }
     // Before QPlainTextEdit's own handling, which would already insert the character
     // or move the focus on Tab.
     if (event->type() == QEvent::KeyPress && KeyDown) {
@@ -488,6 +546,14 @@ void DesktopTextArea::mousePressEvent(QMouseEvent* event) {
 void DesktopTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
     CommitComposition();
     QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+// Losing the keyboard, to another window or to a popup, commits what is being composed
+// where it stands, as a window that stops being key does on macOS. A contextual menu
+// has committed it before it opens.
+void DesktopTextArea::focusOutEvent(QFocusEvent* event) {
+    CommitComposition();
+    QPlainTextEdit::focusOutEvent(event);
 }
 
 void DesktopTextArea::contextMenuEvent(QContextMenuEvent* event) {

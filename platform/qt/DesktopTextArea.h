@@ -21,7 +21,8 @@
 // Input methods: text being composed (the preedit) shows at the caret but is not yet
 // part of the text; CommitComposition makes it part. The Closing hook runs after it, so
 // whatever closes the area keeps what the user was composing; a mouse press and the
-// contextual menu come after it too, so they act on the text as it shows. The geometry
+// contextual menu come after it too, so they act on the text as it shows. Losing the
+// keyboard (a focus-out, the window deactivated) commits it too, once. The geometry
 // the area reports to an input method is in the area's own coordinates, so a candidate
 // window is placed beside the line being composed.
 #include <QColor>
@@ -35,6 +36,7 @@
 #include "platform/MenuItem.h"
 
 class QAction;
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace platform {
@@ -51,6 +53,9 @@ class DesktopTextArea : public QPlainTextEdit {
 
     std::function<bool(DesktopTextArea& area, const QString& key, const Keyboard::Modifiers& held)>
         KeyDown;
+    // Whether the keyboard has gone to another window, asked when an input method
+    // drops the composition: the X server's input focus tells (false where it cannot).
+    std::function<bool(const DesktopTextArea& area)> KeyboardElsewhere;
     std::function<void(DesktopTextArea& area)> Opening;
     std::function<void(DesktopTextArea& area)> Closing;
     std::function<bool(DesktopTextArea& area, DesktopMenuItem& base, int x, int y)>
@@ -152,6 +157,7 @@ class DesktopTextArea : public QPlainTextEdit {
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -164,12 +170,23 @@ class DesktopTextArea : public QPlainTextEdit {
     // another paint.
     void ChangePalette(const std::function<void(QPalette&)>& change);
     void KeepScrollRangeInText();
+    // Makes composition part of the text at the caret, as typed, without the input method.
+    void TakeComposition(const QString& composition);
+    // Turns event, an input method's drop of the composition, into its commit when the
+    // keyboard has gone elsewhere.
+    void KeepCompositionDroppedOnLeaving(QInputMethodEvent& event);
+    // Drops from event the input method's own commit of what the area committed on
+    // leaving, when that is what it brings.
+    void ForgetCommitOnLeaving(QInputMethodEvent& event);
     int LastTopLine() const;
 
     SpacedTextLayout* spaced_ = nullptr;
     std::shared_ptr<TextOverlay> overlay_;
     std::shared_ptr<SubstituteGlyphLayout> layout_;
     bool hideSelection_ = false;
+    // What the area committed itself as the keyboard went elsewhere, until the input
+    // method's own commit of it, or anything else, comes.
+    QString committedOnLeaving_;
 };
 
 }  // namespace platform

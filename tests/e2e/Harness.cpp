@@ -302,6 +302,10 @@ void Focus(const XServer& x, const std::string& window) {
     EXPECT_EQ(Run({"xdotool", "windowfocus", "--sync", window}, x.ClientEnv()).status, 0);
 }
 
+void Activate(const XServer& x, const std::string& window) {
+    EXPECT_EQ(Run({"xdotool", "windowactivate", "--sync", window}, x.ClientEnv()).status, 0);
+}
+
 void Type(const XServer& x, const std::string& text) {
     EXPECT_EQ(Run({"xdotool", "type", "--delay", "20", text}, x.ClientEnv()).status, 0);
 }

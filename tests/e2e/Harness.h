@@ -213,6 +213,8 @@ std::vector<std::string> VisibleWindows(const XServer& x, pid_t pid);
 std::string FindWindow(const XServer& x, pid_t pid, std::chrono::milliseconds timeout = 15s);
 // Gives the window the keyboard focus (there is no window manager to do it).
 void Focus(const XServer& x, const std::string& window);
+// Activates the window through the window manager, as a window switcher does.
+void Activate(const XServer& x, const std::string& window);
 // Types text into the focused window.
 void Type(const XServer& x, const std::string& text);
 // Presses keys as xdotool names them ("Return", "alt+Return").

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace e2e {
@@ -180,11 +181,51 @@ bool InputMethod::WaitUntilServing(std::chrono::milliseconds timeout) {
     return WaitFor(timeout, [&] { return Remote({}) == "2" && Remote({"-n"}) == "mozc"; });
 }
 
+bool InputMethod::WaitUntilServing(const std::string& program, std::chrono::milliseconds timeout) {
+    if (!error_.empty()) return false;
+    // The controller's DebugInfo lists each input context on a line of its own:
+    // "IC [id] program:NAME frontend:dbus cap:... focus:1".
+    const std::regex focused("program:" + program + " .*focus:1");
+    return WaitFor(timeout, [&] {
+        const std::string info = Run(AsAccount(account_, {"dbus-send", "--session", "--print-reply",
+                                                          "--dest=org.fcitx.Fcitx5", "/controller",
+                                                          "org.fcitx.Fcitx.Controller1.DebugInfo"}),
+                                     SessionEnv(), 5s)
+                                     .output;
+        return std::regex_search(info, focused) && Remote({}) == "2" && Remote({"-n"}) == "mozc";
+    });
+}
+
 std::string InputMethod::Log() const {
     std::ifstream in(dir_.path() / "fcitx5.log");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+OtherClient::OtherClient(const XServer& x, const InputMethod& im) {
+    // A copy the account can run wherever the build is.
+    const fs::path program = dir_.path() / kProgram;
+    fs::copy_file(SORVANE_E2E_OTHER_CLIENT, program);
+    fs::create_directories(dir_.path() / "runtime");
+    fs::permissions(dir_.path() / "runtime", fs::perms::owner_all);
+    GiveTo(dir_.path(), im.account());
+    Env env = im.ClientEnv();
+    env["DISPLAY"] = x.Display();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["HOME"] = dir_.path().string();
+    env["XDG_RUNTIME_DIR"] = (dir_.path() / "runtime").string();
+    process_ = std::make_unique<Background>(AsAccount(im.account(), {program.string()}), env,
+                                            dir_.path() / "output.txt");
+    window_ = FindWindow(x, process_->Pid());
+}
+
+std::string OtherClient::Text() const {
+    std::ifstream in(dir_.path() / "output.txt");
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("text: ", 0) == 0) text = line.substr(6);
+    return text;
 }
 
 }  // namespace e2e

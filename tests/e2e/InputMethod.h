@@ -36,6 +36,10 @@ class InputMethod {
     // Waits until the focused window's input context is active with Mozc, the check
     // fcitx5-remote offers ("2" and "mozc").
     bool WaitUntilServing(std::chrono::milliseconds timeout);
+    // The same, once the focused input context is one of the program named so (its
+    // executable's name): another program's own one may not exist before it first
+    // has the keyboard.
+    bool WaitUntilServing(const std::string& program, std::chrono::milliseconds timeout);
     // fcitx5's log so far, for failure messages.
     std::string Log() const;
 
@@ -49,6 +53,28 @@ class InputMethod {
     std::string error_;
     std::unique_ptr<Background> bus_;
     std::unique_ptr<Background> fcitx_;
+};
+
+// Another program typing through the same input method, as the same account in the same
+// session: a bare Qt text window, to give the keyboard to while the strip composes.
+class OtherClient {
+  public:
+    // Its executable's name.
+    static constexpr const char* kProgram = "OtherClient";
+    // Fails the test when its window does not show.
+    OtherClient(const XServer& x, const InputMethod& im);
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+    // Its window (xdotool window id); empty when it did not show.
+    const std::string& Window() const { return window_; }
+    // Its text as it last changed, on one line (a line end as a backslash and n, a
+    // backslash doubled); empty while it has none.
+    std::string Text() const;
+
+  private:
+    TempDir dir_;
+    std::unique_ptr<Background> process_;
+    std::string window_;
 };
 
 }  // namespace e2e

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "tests/e2e/Harness.h"
@@ -29,6 +31,13 @@ constexpr auto kScreenWait = 20s;
 constexpr int kFullWidth = 16;
 // Left of the text area: the picture and the separator.
 constexpr int kPictureColumn = 30;
+// Any pixel not white: text, and the segment being converted, light text on a
+// coloured ground.
+constexpr const char* kAnyInk = "(r<0.8 || g<0.8 || b<0.8)";
+
+// How the keyboard goes to another window: the X focus alone (no window manager), a
+// click in it, or activating it as a window switcher (Alt+Tab) does.
+enum class Switch { FocusOnly, Click, Activate };
 
 // Presses each of the space-separated keys in turn.
 void Keys(const e2e::XServer& x, const std::string& names) {
@@ -83,12 +92,13 @@ class InputMethodTyping : public ::testing::Test {
     // when the candidate window shows, left of it (the composition ends where it
     // starts, and its own frame is dark too).
     std::optional<Geometry> TextInk(const e2e::fs::path& screen,
-                                    const std::optional<Geometry>& candidate = std::nullopt) {
+                                    const std::optional<Geometry>& candidate = std::nullopt,
+                                    const char* ink = e2e::kDarkPixel) {
         Geometry text{strip.left + kPictureColumn, strip.top, strip.width - kPictureColumn,
                       strip.height};
         if (candidate && candidate->left > text.left)
             text.width = std::min(text.width, candidate->left - text.left);
-        return e2e::PixelBox(screen, text, e2e::kDarkPixel);
+        return e2e::PixelBox(screen, text, ink);
     }
 
     // Types romaji, then keys that commit them, and waits until the committed text
@@ -120,6 +130,25 @@ class InputMethodTyping : public ::testing::Test {
     // The substitute marks on the screen.
     std::optional<Geometry> Marks(const std::string& name) {
         return e2e::PixelBox(e2e::ScreenshotScreen(x, name), strip, e2e::kRedPixel);
+    }
+
+    // Gives the keyboard to another program's window, or back to the strip.
+    void GiveKeyboard(Switch how, const std::string& to) {
+        switch (how) {
+            case Switch::FocusOnly:
+                e2e::Focus(x, to);
+                break;
+            case Switch::Click:
+                if (to != window) {
+                    e2e::Click(x, to, 40, 40);
+                    break;
+                }
+                // A click in the strip would move its caret: back as a switcher goes.
+                [[fallthrough]];
+            case Switch::Activate:
+                e2e::Activate(x, to);
+                break;
+        }
     }
 
     e2e::XServer x;
@@ -232,8 +261,11 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
     const int lineEnd = line->left + line->width;
     const double roughAdvance = line->width / 5.0;  // five full-width characters
 
-    // "desu" composed before the line pushes its end two characters to the right.
-    e2e::Type(x, "desu");
+    // "ie" composed before the line pushes its end two characters to the right. Each
+    // vowel adds a character, so the line's end there means both keys are in the
+    // composition. (A consonant's last key can change a character without changing the
+    // width: "でｓ" shows as wide as "です".)
+    e2e::Type(x, "ie");
     const Geometry band{line->left - 2 * int(roughAdvance), line->top,
                         line->width + 5 * int(roughAdvance), line->height};
     int composedEnd = 0;
@@ -245,7 +277,7 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
     })) << "the composition does not show before the line";
     const double advance = (composedEnd - lineEnd) / 2.0;
 
-    // The right half of "う" as the line shows now, "ですあいう|えお".
+    // The right half of "う" as the line shows now, "いえあいう|えお".
     const int clickX = int(composedEnd - 2 * advance - advance / 4) - strip.left;
     const int clickY = line->top + line->height / 2 - strip.top;
     e2e::Click(x, window, clickX, clickY);
@@ -257,10 +289,96 @@ TEST_F(InputMethodTyping, AClickWhileComposingCommitsTheCompositionWhereItStands
         return ink && ink->width < 6 * advance && ink->height > 2 * advance;
     })) << "the line was not broken after the fifth character";
     ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
-    // Mozc commits what it shows: "です", or "でｓ" when the click came before it took
-    // the "u".
-    const std::string text = ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)");
-    EXPECT_TRUE(text == "ですあいう\nえお" || text == "でｓあいう\nえお") << text;
+    EXPECT_EQ(ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)"), "いえあいう\nえお");
+}
+
+// Another program that types through the same input method takes the keyboard while
+// the strip composes: what is composed is committed where it stands, once, and stays
+// in the strip's text; nothing of it reaches the other program. fcitx5 lets the strip
+// know in either order: its window deactivated first (and then commits the composition
+// itself), or the composition dropped first, as the other program's input context
+// gains the focus.
+TEST_F(InputMethodTyping, LeavingTheStripWhileComposingCommitsTheComposition) {
+    struct Case {
+        const char* what;
+        Switch leave;
+        const char* romaji;  // composed, then left
+        bool convert;        // converted with Space before leaving
+        int composed;        // characters it shows as
+        const char* text;    // the autosave in the end
+    };
+    const Case cases[] = {
+        {"keyboard focus moved, no window manager", Switch::FocusOnly, "aiueo", false, 5,
+         "日本語あいうえおです\t"},
+        {"a click on the other program", Switch::Click, "aiueo", false, 5,
+         "日本語あいうえおです\t"},
+        {"a click on the other program, converted", Switch::Click, "nihongo", true, 3,
+         "日本語日本語です\t"},
+        {"the other program activated, as a window switcher does", Switch::Activate, "nihongo",
+         true, 3, "日本語日本語です\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::fs::remove(AutoSaveFile());
+        std::optional<e2e::WindowManager> wm;
+        if (c.leave != Switch::FocusOnly) wm.emplace(x);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        e2e::OtherClient other(x, im);
+        ASSERT_FALSE(other.Window().empty());
+        // The other window came up over the strip, and may have the keyboard now.
+        GiveKeyboard(c.leave, window);
+        ASSERT_TRUE(im.WaitUntilServing(10s)) << im.Log();
+
+        std::optional<Geometry> line;
+        ASSERT_NO_FATAL_FAILURE(
+            TypeCommitted("nihongo", "space Return", 40, "ime-leave-line", line));
+        const int lineLeft = line->left;
+        // The composition's width tells when the input method is done with every key: the
+        // vowels each add a character, and the conversion turns the four of "にほんご" into
+        // three. Both before and after, what shows must be all of it.
+        const auto composedWidth = [&](const std::string& screenshot) {
+            const std::optional<Geometry> ink =
+                TextInk(e2e::ScreenshotScreen(x, screenshot), CandidateWindow(), kAnyInk);
+            return ink ? double(ink->left + ink->width - lineLeft) / kFullWidth - 3 : 0.0;
+        };
+        e2e::Type(x, c.romaji);
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            return composedWidth("ime-leave-composing") > (c.convert ? 3.5 : 4.5);
+        })) << "the composition does not show";
+        if (c.convert) {
+            e2e::Key(x, "space");
+            ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+                const double width = composedWidth("ime-leave-converted");
+                return width > 2.5 && width < 3.5;
+            })) << "the conversion does not show";
+        }
+
+        // The other program has the keyboard once what is typed there arrives there.
+        GiveKeyboard(c.leave, other.Window());
+        ASSERT_TRUE(im.WaitUntilServing(e2e::OtherClient::kProgram, 10s)) << im.Log();
+        e2e::Type(x, "a");
+        e2e::Key(x, "Return");
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] { return other.Text() == "あ"; }))
+            << "the other program has " << other.Text();
+        // Back in the strip: what was composed shows as text, with the caret after it.
+        GiveKeyboard(c.leave, window);
+        ASSERT_TRUE(im.WaitUntilServing("Sorvane", 10s)) << im.Log();
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] {
+            const std::optional<Geometry> ink =
+                TextInk(e2e::ScreenshotScreen(x, "back-from-other-window"));
+            return !CandidateWindow() && ink &&
+                   std::abs(double(ink->width) / kFullWidth - 3 - c.composed) < 0.5;
+        })) << "the strip does not show what was composed";
+        // "です" committed, and a Tab the input method passes on after it: its mark shows
+        // once both have arrived.
+        e2e::Type(x, "desu");
+        Keys(x, "Return Tab");
+        ASSERT_TRUE(e2e::WaitFor(kScreenWait, [&] { return Marks("ime-leave-end").has_value(); }))
+            << "the Tab after the commit never arrived";
+        ASSERT_NO_FATAL_FAILURE(CloseFromThePicture());
+        EXPECT_EQ(ReadTextIfExists(AutoSaveFile()).value_or("(no autosave)"), c.text);
+        EXPECT_EQ(other.Text(), "あ") << "the other program got text meant for the strip";
+    }
 }
 
 TEST_F(InputMethodTyping, CandidateWindowLeavesTheLineInSight) {

@@ -1,17 +1,19 @@
 // The text area and an input method: what is being composed becomes part of the text
-// before the area closes and before a click or the contextual menu acts, and the
-// caret's place is reported in the area's coordinates.
+// before the area closes, before a click or the contextual menu acts and when the area
+// loses the keyboard, once; the caret's place is reported in the area's coordinates.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodQueryEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "platform/qt/DesktopTextArea.h"
@@ -113,6 +115,164 @@ TEST(DesktopTextAreaInputMethod, AClickOrMenuWhileComposingFirstCommitsTheCompos
         EXPECT_TRUE(area.Composition().isEmpty());
         EXPECT_EQ(area.textCursor().anchor(), c.anchor);
         EXPECT_EQ(area.textCursor().position(), c.caret);
+    }
+}
+
+// "にほんご" composed in "abc|def", in a window of its own that has the keyboard.
+struct ComposingWindow {
+    QWidget window;
+    DesktopTextArea& area = *new DesktopTextArea(&window);
+    QLineEdit& field = *new QLineEdit(&window);  // another place for the keyboard
+
+    ComposingWindow() {
+        window.resize(400, 200);
+        field.move(0, 150);
+        area.resize(400, 100);
+        area.SetText(QStringLiteral("abcdef"));
+        QTextCursor caret = area.textCursor();
+        caret.setPosition(3);
+        area.setTextCursor(caret);
+    }
+    // Fails the test when the area does not get the keyboard or the composition.
+    void Compose() {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        area.setFocus();
+        ASSERT_TRUE(area.hasFocus());
+        ::Compose(&area, QStringLiteral("にほんご"));
+        ASSERT_EQ(area.Composition(), "にほんご");
+    }
+    void ExpectCommittedOnce() {
+        EXPECT_EQ(area.Text(), "abcにほんごdef");
+        EXPECT_TRUE(area.Composition().isEmpty());
+        EXPECT_EQ(area.textCursor().position(), 7);
+    }
+};
+
+// An input method's commit of text, as fcitx5 sends it.
+void CommitFromInputMethod(QWidget& widget, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&widget, &commit);
+}
+
+// The keyboard going elsewhere while composing, by each way it goes and in both orders
+// of focus-out and deactivation, commits the composition where it stands, once.
+TEST(DesktopTextAreaInputMethod, LosingTheKeyboardCommitsTheCompositionOnce) {
+    const auto focusOut = [](ComposingWindow& w) {
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(&w.area, &out);
+    };
+    const auto deactivate = [](ComposingWindow& w) {
+        QEvent deactivation(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&w.area, &deactivation);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ComposingWindow&)> leave;
+    };
+    const Case cases[] = {
+        {"focus-out", focusOut},
+        {"window deactivated", deactivate},
+        {"focus-out, then window deactivated",
+         [&](ComposingWindow& w) {
+             focusOut(w);
+             deactivate(w);
+         }},
+        {"window deactivated, then focus-out",
+         [&](ComposingWindow& w) {
+             deactivate(w);
+             focusOut(w);
+         }},
+        {"another window activated",
+         [](ComposingWindow& w) {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+             EXPECT_FALSE(w.window.isActiveWindow());
+         }},
+        {"another field of the window takes the keyboard",
+         [](ComposingWindow& w) {
+             w.field.setFocus();
+             EXPECT_TRUE(w.field.hasFocus());
+         }},
+        {"a popup opens",
+         [](ComposingWindow& w) {
+             QMenu menu(&w.window);
+             menu.addAction(QStringLiteral("item"));
+             menu.popup(w.area.mapToGlobal(QPoint(10, 10)));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget(); }));
+             menu.close();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposingWindow w;
+        ASSERT_NO_FATAL_FAILURE(w.Compose());
+        c.leave(w);
+        w.ExpectCommittedOnce();
+    }
+}
+
+// fcitx5 commits the composition itself once its input context has lost the focus,
+// after the area committed it on leaving; that commit is not added a second time. A
+// commit of the same text that comes after anything else composed is typed text.
+TEST(DesktopTextAreaInputMethod, TheInputMethodsOwnCommitAfterLeavingIsNotAddedAgain) {
+    struct Case {
+        const char* what;
+        bool composedMeanwhile;  // "か" composed and dropped before the commit comes
+        const char* text;
+    };
+    const Case cases[] = {
+        {"its commit of what was composed", false, "abcにほんごdef"},
+        {"the same text typed again", true, "abcにほんごにほんごdef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposingWindow w;
+        ASSERT_NO_FATAL_FAILURE(w.Compose());
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        w.ExpectCommittedOnce();
+        if (c.composedMeanwhile) {
+            Compose(&w.area, QStringLiteral("か"));
+            Compose(&w.area, QString());
+        }
+        CommitFromInputMethod(w.area, QStringLiteral("にほんご"));
+        EXPECT_EQ(w.area.Text(), c.text);
+        // Only the first commit after leaving can be the input method's own.
+        CommitFromInputMethod(w.area, QStringLiteral("にほんご"));
+        EXPECT_EQ(w.area.Text(),
+                  QString(c.text).replace(QStringLiteral("def"), QStringLiteral("にほんごdef")));
+    }
+}
+
+// An input method may drop the composition (an empty preedit) as another window takes
+// the keyboard, before the area has heard that its window lost it. With the keyboard
+// elsewhere the drop is that leaving; with the keyboard still here it is the user's
+// (Escape) and stays a drop.
+TEST(DesktopTextAreaInputMethod, ADropOfTheCompositionWhenTheKeyboardIsElsewhereCommitsIt) {
+    struct Case {
+        const char* what;
+        bool elsewhere;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"keyboard elsewhere", true, "abcにほんごdef"},
+        {"keyboard still here", false, "abcdef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposingWindow w;
+        ASSERT_NO_FATAL_FAILURE(w.Compose());
+        w.area.KeyboardElsewhere = [&](const DesktopTextArea&) { return c.elsewhere; };
+        Compose(&w.area, QString());
+        EXPECT_EQ(w.area.Text(), c.text);
+        EXPECT_TRUE(w.area.Composition().isEmpty());
     }
 }
 
