@@ -24,6 +24,10 @@
 // contextual menu come after it too, so they act on the text as it shows. The geometry
 // the area reports to an input method is in the area's own coordinates, so a candidate
 // window is placed beside the line being composed.
+//
+// Pasted and dropped data (the paste keys, the Edit menu's Paste, a middle click, a drop)
+// come in as plain text only, as typed text does: a CR or CR LF in it becomes one line
+// end. Data that holds no plain text inserts nothing and leaves the text as it was.
 #include <QColor>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -36,6 +40,7 @@
 
 class QAction;
 class QKeyEvent;
+class QMimeData;
 
 namespace platform {
 
@@ -155,6 +160,8 @@ class DesktopTextArea : public QPlainTextEdit {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
   private:
     std::string fontName_;
