@@ -23,6 +23,8 @@ struct Way {
 const Way kWays[] = {
     {"CtrlV", [](const e2e::XServer& x, const std::string&) { e2e::Key(x, "ctrl+v"); }},
     {"ShiftInsert", [](const e2e::XServer& x, const std::string&) { e2e::Key(x, "shift+Insert"); }},
+    // The paste key of Sun keyboards, which Qt takes as Paste on X11.
+    {"F18", [](const e2e::XServer& x, const std::string&) { e2e::Key(x, "F18"); }},
     // Qt's paste of the primary selection.
     {"CtrlShiftInsert",
      [](const e2e::XServer& x, const std::string&) { e2e::Key(x, "ctrl+shift+Insert"); }},
