@@ -32,18 +32,20 @@ std::unique_ptr<QMimeData> PlainText(const QString& text) {
 
 class TextAreaPaste : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Open(); }
+    void TearDown() override { window.reset(); }
+
+    // A new strip holding "typed text" with "text" selected, the caret at its end.
+    void Open() {
         window = std::make_unique<Window1>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // "typed text" with "text" selected, the caret at its end.
         Area().SetText(kTyped);
         QTextCursor cursor = Area().textCursor();
         cursor.setPosition(6);
         cursor.setPosition(10, QTextCursor::KeepAnchor);
         Area().setTextCursor(cursor);
     }
-    void TearDown() override { window.reset(); }
 
     platform::DesktopTextArea& Area() { return *window->TextArea1(); }
 
@@ -70,7 +72,7 @@ class TextAreaPaste : public ::testing::Test {
         return enter.isAccepted();
     }
 
-    // The text and selection are as SetUp left them.
+    // The text and selection are as Open left them.
     void ExpectUntouched() {
         EXPECT_EQ(Area().Text(), kTyped);
         EXPECT_EQ(Area().SelectedText(), "text");
@@ -87,18 +89,10 @@ struct Shape {
     QString inserted;  // the text that comes in; empty: nothing may change
 };
 
-QString LargeText() {
-    QString line = QStringLiteral("0123456789 あいうえお abcdefghij\r\n");
-    return line.repeated(100000);  // about 3.4 MB as UTF-8, 100 000 lines
-}
-
-const Shape& LargeShape() {
-    static const Shape shape{"large text", [] { return PlainText(LargeText()); },
-                             QString(LargeText()).replace(QStringLiteral("\r\n"), "\n")};
-    return shape;
-}
-
 std::vector<Shape> Shapes() {
+    // About 3.4 MB as UTF-8, in 100 000 lines.
+    const QString large =
+        QStringLiteral("0123456789 \u3042\u3044\u3046\u3048\u304A abcdefghij\r\n").repeated(100000);
     return {
         {"no formats at all", [] { return std::make_unique<QMimeData>(); }, {}},
         {"an image only",
@@ -143,7 +137,8 @@ std::vector<Shape> Shapes() {
         {"CR, LF and CR LF line ends",
          [] { return PlainText(QStringLiteral("one\r\ntwo\rthree\nfour\r\r\n")); },
          QStringLiteral("one\ntwo\nthree\nfour\n\n")},
-        LargeShape(),
+        {"a large text with CR LF line ends", [large] { return PlainText(large); },
+         QString(large).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))},
     };
 }
 
@@ -153,7 +148,7 @@ std::vector<Shape> Shapes() {
 TEST_F(TextAreaPaste, EveryShapeOfDataGivesItsPlainTextOrNothing) {
     for (const Shape& shape : Shapes()) {
         SCOPED_TRACE(shape.name);
-        SetUp();
+        Open();
         ToClipboard(shape.make);
         Keys(Qt::Key_V, Qt::ControlModifier);
         if (shape.inserted.isEmpty()) {
@@ -164,7 +159,7 @@ TEST_F(TextAreaPaste, EveryShapeOfDataGivesItsPlainTextOrNothing) {
             EXPECT_FALSE(Area().textCursor().hasSelection());
         }
 
-        SetUp();
+        Open();
         const bool taken = DropAtStart(shape.make);
         EXPECT_EQ(taken, !shape.inserted.isEmpty());
         if (shape.inserted.isEmpty()) {
@@ -189,7 +184,7 @@ TEST_F(TextAreaPaste, EveryWayInSurvivesAnEmptyClipboardAndPastesText) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        SetUp();
+        Open();
         ToClipboard([] { return std::make_unique<QMimeData>(); });
         way.paste();
         ExpectUntouched();
