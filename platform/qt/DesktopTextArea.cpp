@@ -8,12 +8,14 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QWindow>
@@ -71,7 +73,7 @@ int DesktopTextArea::LastTopLine() const {
     const int lines = document()->lineCount();
     const int last = std::max(0, lines - 1);
     const qreal view = viewport()->height();
-    qreal below = 0;  // from the document's end up to the block's top
+    qreal below = 0;    // from the document's end up to the block's top
     int first = lines;  // lines before the block being looked at
     for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
         if (!block.isVisible()) continue;
@@ -502,6 +504,37 @@ bool DesktopTextArea::event(QEvent* event) {
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+namespace {
+// The plain-text form of source, empty when it has none. Only that form: QMimeData's
+// text() also makes text of a list of URLs.
+QString PlainTextOf(const QMimeData* source) {
+    const QString plainText = QStringLiteral("text/plain");
+    if (!source || !source->hasFormat(plainText)) return {};
+    return QString::fromUtf8(source->data(plainText));
+}
+}  // namespace
+
+// Every paste and drop comes through these two, whatever brought it. Qt's own handling
+// is not safe here: given data with no formats at all (what an X clipboard or primary
+// selection that no program owns yields) it reads past an empty list and the program
+// dies with the user's text. So only the plain-text form is taken; data without one,
+// or with an empty one, changes nothing (a selection stays, a drag is refused).
+bool DesktopTextArea::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && !PlainTextOf(source).isEmpty();
+}
+
+// Inserted through the cursor as the settings menu's load is, which makes each CR LF
+// and lone CR one line end; the paste replaces the selection and is one undo step.
+void DesktopTextArea::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly()) return;
+    const QString text = PlainTextOf(source);
+    if (text.isEmpty()) return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void DesktopTextArea::paintEvent(QPaintEvent* event) {

@@ -25,6 +25,10 @@
 // keyboard (a focus-out, the window deactivated) commits it too, once. The geometry
 // the area reports to an input method is in the area's own coordinates, so a candidate
 // window is placed beside the line being composed.
+//
+// Pasted and dropped data (the paste keys, the Edit menu's Paste, a middle click, a drop)
+// come in as plain text only, as typed text does: a CR or CR LF in it becomes one line
+// end. Data that holds no plain text inserts nothing and leaves the text as it was.
 #include <QColor>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -38,6 +42,7 @@
 class QAction;
 class QInputMethodEvent;
 class QKeyEvent;
+class QMimeData;
 
 namespace platform {
 
@@ -161,6 +166,8 @@ class DesktopTextArea : public QPlainTextEdit {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
   private:
     std::string fontName_;

@@ -335,12 +335,16 @@ void MovePointer(const XServer& x, int px, int py) {
               0);
 }
 
-void Click(const XServer& x, const std::string& window, int px, int py) {
+void ClickButton(const XServer& x, const std::string& window, int px, int py, int button) {
     EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
-                   std::to_string(py), "click", "1"},
+                   std::to_string(py), "click", std::to_string(button)},
                   x.ClientEnv())
                   .status,
               0);
+}
+
+void Click(const XServer& x, const std::string& window, int px, int py) {
+    ClickButton(x, window, px, py, 1);
 }
 
 fs::path Screenshot(const XServer& x, const std::string& window, const std::string& name) {
@@ -426,11 +430,7 @@ void ClickPicture(const XServer& x, const std::string& window) {
 }
 
 void RightClick(const XServer& x, const std::string& window, int px, int py) {
-    EXPECT_EQ(Run({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(px),
-                   std::to_string(py), "click", "3"},
-                  x.ClientEnv())
-                  .status,
-              0);
+    ClickButton(x, window, px, py, 3);
 }
 
 void Drag(const XServer& x, const std::string& window, int px, int py, int dx, int dy,

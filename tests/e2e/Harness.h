@@ -241,6 +241,9 @@ class HeldKeys {
 };
 // Puts the pointer at (px, py) on the screen.
 void MovePointer(const XServer& x, int px, int py);
+// Clicks a mouse button (1 left, 2 middle, 3 right, 4 and 5 the wheel up and down) at
+// (px, py) inside the window.
+void ClickButton(const XServer& x, const std::string& window, int px, int py, int button);
 // Clicks the left button at (px, py) inside the window.
 void Click(const XServer& x, const std::string& window, int px, int py);
 // Clicks the strip's picture (its left end, in the content below the title band): the
