@@ -238,6 +238,14 @@ bool CreateFolder(const Path& path) {
     return !error && std::filesystem::is_directory(path, error);
 }
 
+std::error_code CreatePrivateFolder(const Path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (!error && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        error.assign(errno, std::generic_category());
+    return error;
+}
+
 bool DeleteFile(const Path& path) {
     std::error_code error;
     bool removed = std::filesystem::remove(LinkedFile(path), error);

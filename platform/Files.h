@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -55,6 +56,12 @@ void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age = kStaleT
 
 // Creates the folder and any missing parents; false when it could not. Never raises.
 bool CreateFolder(const Path& path);
+
+// The same for a folder that is to be the user's alone: made with mode 0700 (its
+// parents as usual), so that no other user ever opens it, not even while it is new. A
+// folder that is there already keeps its permissions. The error when it could not be
+// made. Never raises.
+std::error_code CreatePrivateFolder(const Path& path);
 
 // Deletes a file; for a symbolic link, the file it names, so that a later write puts
 // the file back under the link. False when there was no file; raises IOException when

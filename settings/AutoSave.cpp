@@ -12,7 +12,9 @@ std::filesystem::path MakeSaveFileFolderItem() {
     const std::filesystem::path folder = platform::SpecialFolder::Caches() / kFolderName;
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        std::filesystem::create_directories(folder, error);
+        // The folder holds the user's text and the one-strip lock, which anyone who can
+        // open the folder could hold: it is made the user's alone from the start.
+        error = platform::CreatePrivateFolder(folder);
         if (error) throw platform::IOException(folder, error.message());
         if (!std::filesystem::is_directory(folder, error)) {
             throw platform::IOException(folder, "not a folder");

@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace platform {
 namespace {
 
@@ -366,8 +368,7 @@ class PosixSingleInstance : public SingleInstance {
         if (::stat(folder_.c_str(), &info) == 0 && info.st_dev == folderDevice_ &&
             info.st_ino == folderInode_)
             return;
-        std::error_code error;
-        fs::create_directories(folder_, error);
+        platform::CreatePrivateFolder(folder_);
         std::string why;
         const Lock again[] = {{OpenFolderLock(folder_, why), folder_},
                               {OpenLockFile(folder_ / kLockName, why), folder_ / kLockName}};

@@ -62,9 +62,7 @@ bool TruePlace::nativeEventFilter(const QByteArray& eventType, void* message, qi
     // The window's own map, not a child's (without creating a native window here).
     const WId own = window_.internalWinId();
     if (!own || map->window != own || map->event != own) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return false;
-    TellPlace(x11->connection(), map->window);
+    if (xcb_connection_t* connection = XcbConnection()) TellPlace(connection, map->window);
     return false;
 }
 

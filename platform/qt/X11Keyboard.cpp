@@ -10,8 +10,7 @@
 namespace platform {
 
 std::optional<bool> KeyboardElsewhere(QWindow& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = XcbConnection();
     if (!connection) return std::nullopt;
     const auto own = static_cast<xcb_window_t>(window.winId());
 

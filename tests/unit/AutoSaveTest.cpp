@@ -35,6 +35,19 @@ TEST_F(AutoSaveTest, FileItemLiesInOurCachesFolder) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// Other users can neither read the text nor open the folder to hold its lock; a
+// folder that was there already keeps the permissions it has.
+TEST_F(AutoSaveTest, TheFolderIsMadeTheUsersAlone) {
+    fs::remove_all(xdg.cache);
+    AutoSave::MakeSaveFileFolderItem();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    AutoSave::MakeSaveFileFolderItem();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
 TEST_F(AutoSaveTest, TextIsKeptByteForByte) {
     const std::vector<std::string> texts = {
         "abc",

@@ -628,7 +628,9 @@ TEST_F(MainRoadTest, TheSessionsEndLeavesATextThatCannotBeKeptInALastCopy) {
         EXPECT_EQ(window->KeepAtSessionEnd(), c.status);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        if (c.autosave) EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "abc日本語");
+        if (c.autosave) {
+            EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "abc日本語");
+        }
         const std::string copyIn = c.copyIn;
         const std::vector<fs::path> besidePrefs = copies(prefsFolder), inHome = copies(home);
         EXPECT_EQ(besidePrefs.size(), copyIn == "prefs" ? 1u : 0u);
