@@ -317,11 +317,15 @@ TEST_F(InputMethodTyping, LeavingTheStripWhileComposingCommitsTheComposition) {
         {"the other program activated, as a window switcher does", Switch::Activate, "nihongo",
          true, 3, "日本語日本語です\t"},
     };
+    // One window manager for the cases that want one, started once: a strip started
+    // just after a second openbox took over the same server was at times left unmapped,
+    // its map request never granted.
+    std::optional<e2e::WindowManager> wm;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         e2e::fs::remove(AutoSaveFile());
-        std::optional<e2e::WindowManager> wm;
-        if (c.leave != Switch::FocusOnly) wm.emplace(x);
+        if (c.leave != Switch::FocusOnly && !wm) wm.emplace(x);
+        ASSERT_EQ(c.leave == Switch::FocusOnly, !wm) << "the cases without one come first";
         ASSERT_NO_FATAL_FAILURE(Start());
         e2e::OtherClient other(x, im);
         ASSERT_FALSE(other.Window().empty());
