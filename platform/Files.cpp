@@ -156,15 +156,27 @@ void SyncFolder(const Path& folder, const Path& path) {
     if (::fsync(fd.get()) != 0 && errno != EINVAL) Fail(path, errno);
 }
 
+// The permission bits a write gives its file: an existing file's own, 0600 exactly for
+// a new file of the user's alone, and nullopt for a new readable one (0644 less the
+// umask, as any new file).
+std::optional<mode_t> BitsFor(const Path& target, NewFile access) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 07777;
+    if (access == NewFile::UsersAlone) return 0600;
+    return std::nullopt;
+}
+
 // Writes bytes to a temporary file beside target, flushed to disk, and puts it in
 // target's place with put (which returns false, errno set, when it cannot). mode is
-// the bits of an existing file being replaced, or nullopt for a new file. False when
-// put found the name taken (EEXIST); any other failure raises.
+// the bits the file is to have, or nullopt for a readable new file (see BitsFor).
+// False when put found the name taken (EEXIST); any other failure raises.
 bool WriteInPlaceOf(const Path& target, const Path& path, std::string_view bytes,
                     std::optional<mode_t> mode, bool (*put)(const Path&, const Path&)) {
     const Path temporary = TemporarySibling(target);
-    // Private while it holds a partial copy; it gets the old file's bits before the
-    // rename (a new file gets 0644 less the umask, as any new file).
+    // Private from the moment it exists while it holds a partial copy, or for good;
+    // the bits are set on the open file before the rename (the umask may have taken
+    // the user's own write bit from the 0600 it was made with).
     Descriptor fd(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0644));
     if (fd.get() < 0) Fail(path, errno);
@@ -200,18 +212,16 @@ bool LinkAsNew(const Path& temporary, const Path& target) {
 
 }  // namespace
 
-void WriteFileAtomically(const Path& path, std::string_view bytes) {
+void WriteFileAtomically(const Path& path, std::string_view bytes, NewFile access) {
     const Path target = LinkedFile(path);
-    struct stat existing {};
-    const bool replacing = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (!WriteInPlaceOf(target, path, bytes,
-                        replacing ? std::optional<mode_t>(existing.st_mode & 07777) : std::nullopt,
-                        RenameOver))
+    if (!WriteInPlaceOf(target, path, bytes, BitsFor(target, access), RenameOver))
         Fail(path, EEXIST);
 }
 
-bool WriteNewFileAtomically(const Path& path, std::string_view bytes) {
-    return WriteInPlaceOf(path, path, bytes, std::nullopt, LinkAsNew);
+bool WriteNewFileAtomically(const Path& path, std::string_view bytes, NewFile access) {
+    const std::optional<mode_t> mode =
+        access == NewFile::UsersAlone ? std::optional<mode_t>(0600) : std::nullopt;
+    return WriteInPlaceOf(path, path, bytes, mode, LinkAsNew);
 }
 
 void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age) {
@@ -241,9 +251,24 @@ bool CreateFolder(const Path& path) {
 std::error_code CreatePrivateFolder(const Path& path) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    if (!error && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        error.assign(errno, std::generic_category());
+    if (error) return error;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return {errno, std::generic_category()};
+    // Also when it was made just now: the umask may have taken bits from the 0700. Not
+    // through a link: what a link names is the user's own business.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() >= 0) MakeUsersAlone(fd.get());
     return error;
+}
+
+bool MakeUsersAlone(int folderFd) {
+    struct stat info {};
+    if (::fstat(folderFd, &info) != 0) return false;
+    if (info.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return (info.st_mode & 07777) == 0700 || ::fchmod(folderFd, 0700) == 0;
 }
 
 bool DeleteFile(const Path& path) {

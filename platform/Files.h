@@ -26,6 +26,11 @@ class IOException : public std::runtime_error {
     Path path_;
 };
 
+// Who may read a file that a write creates: whoever the umask lets (0644 less the
+// umask), or the user alone (0600 whatever the umask), for what holds the user's text.
+// A file that is replaced keeps its own permission bits either way.
+enum class NewFile { Readable, UsersAlone };
+
 // The whole file as bytes; nullopt when there is no such file. Anything but a regular
 // file at path (a FIFO, a device, a folder, or a link to one of them), and a file
 // that cannot be read, raises IOException; nothing here waits for a writer.
@@ -34,14 +39,17 @@ std::optional<std::string> ReadFile(const Path& path);
 // Replaces path with bytes (creating it when missing). A symbolic link stays a link:
 // the file it names is replaced or created (unless the link names a FIFO, a device or
 // a folder: then the link itself is replaced). A replaced file keeps its permission
-// bits. The folder is synced after the rename, so the new name survives a power
-// failure. A failed write removes its temporary file. Raises IOException.
-void WriteFileAtomically(const Path& path, std::string_view bytes);
+// bits; a new one gets those access gives it, from the moment it exists. The folder is
+// synced after the rename, so the new name survives a power failure. A failed write
+// removes its temporary file. Raises IOException.
+void WriteFileAtomically(const Path& path, std::string_view bytes,
+                         NewFile access = NewFile::Readable);
 
 // Writes bytes to a new file at path, whole or not at all, as WriteFileAtomically
 // does, but never over anything already there (a link or a folder included): false,
 // with nothing written, when the name is taken. Any other failure raises IOException.
-bool WriteNewFileAtomically(const Path& path, std::string_view bytes);
+bool WriteNewFileAtomically(const Path& path, std::string_view bytes,
+                            NewFile access = NewFile::Readable);
 
 // A temporary file of a write that was killed before it finished, younger than this,
 // may still be another process's write in progress and is left alone. Writing these
@@ -59,9 +67,15 @@ bool CreateFolder(const Path& path);
 
 // The same for a folder that is to be the user's alone: made with mode 0700 (its
 // parents as usual), so that no other user ever opens it, not even while it is new. A
-// folder that is there already keeps its permissions. The error when it could not be
-// made. Never raises.
+// folder of the user's that is there already (an earlier version made it 0755) is made
+// 0700 too; a link in the folder's place is left as it is, and so is the folder it
+// names. The files in it keep their modes. The error when it could not be made. Never
+// raises.
 std::error_code CreatePrivateFolder(const Path& path);
+
+// Makes the folder open at folderFd the user's alone (0700) when it is the user's and
+// others may enter it. False, errno set, when it is another user's or cannot be changed.
+bool MakeUsersAlone(int folderFd);
 
 // Deletes a file; for a symbolic link, the file it names, so that a later write puts
 // the file back under the link. False when there was no file; raises IOException when

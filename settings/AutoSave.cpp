@@ -10,15 +10,13 @@ namespace AutoSave {
 
 std::filesystem::path MakeSaveFileFolderItem() {
     const std::filesystem::path folder = platform::SpecialFolder::Caches() / kFolderName;
-    std::error_code error;
+    // The folder holds the user's text and the one-strip lock, which anyone who can
+    // open the folder could hold: it is made the user's alone from the start, and so is
+    // one that an earlier version left open to others.
+    std::error_code error = platform::CreatePrivateFolder(folder);
+    if (error) throw platform::IOException(folder, error.message());
     if (!std::filesystem::is_directory(folder, error)) {
-        // The folder holds the user's text and the one-strip lock, which anyone who can
-        // open the folder could hold: it is made the user's alone from the start.
-        error = platform::CreatePrivateFolder(folder);
-        if (error) throw platform::IOException(folder, error.message());
-        if (!std::filesystem::is_directory(folder, error)) {
-            throw platform::IOException(folder, "not a folder");
-        }
+        throw platform::IOException(folder, "not a folder");
     }
     return folder / kFileName;
 }
@@ -33,7 +31,7 @@ void Save(const std::string& text) {
         }
         return;
     }
-    platform::WriteFileAtomically(file, text);
+    platform::WriteFileAtomically(file, text, platform::NewFile::UsersAlone);
 }
 
 void RemoveStaleCopies() {
@@ -65,7 +63,8 @@ std::optional<std::filesystem::path> WriteLastCopyIn(const std::filesystem::path
     if (!platform::CreateFolder(folder)) throw platform::IOException(folder, "no such folder");
     for (int number = 1; number <= kNamesPerSecond; ++number) {
         const std::filesystem::path file = folder / LastCopyName(at, number);
-        if (platform::WriteNewFileAtomically(file, text)) return file;
+        if (platform::WriteNewFileAtomically(file, text, platform::NewFile::UsersAlone))
+            return file;
     }
     return std::nullopt;
 }

@@ -507,12 +507,29 @@ bool DesktopTextArea::event(QEvent* event) {
 }
 
 namespace {
-// The plain-text form of source, empty when it has none. Only that form: QMimeData's
-// text() also makes text of a list of URLs.
+// Whether format is one of the two plain-text forms QMimeData::text() reads, both as
+// UTF-8: "text/plain;charset=utf-8" (GTK programs and xclip offer only that one, its
+// parameter spelled in either case and with spaces at times) or bare "text/plain".
+bool IsPlainText(QString format, bool withCharset) {
+    format = format.toLower().remove(QLatin1Char(' '));
+    return format ==
+           (withCharset ? QLatin1String("text/plain;charset=utf-8") : QLatin1String("text/plain"));
+}
+
+// The plain-text form of source, empty when it has none; the one with the charset
+// named first, as QMimeData::text() takes it. Only these forms: text() also makes text
+// of a list of URLs.
 QString PlainTextOf(const QMimeData* source) {
-    const QString plainText = QStringLiteral("text/plain");
-    if (!source || !source->hasFormat(plainText)) return {};
-    return QString::fromUtf8(source->data(plainText));
+    if (!source) return {};
+    const QStringList formats = source->formats();
+    for (const bool withCharset : {true, false}) {
+        for (const QString& format : formats) {
+            if (!IsPlainText(format, withCharset)) continue;
+            const QString text = QString::fromUtf8(source->data(format));
+            if (!text.isEmpty()) return text;
+        }
+    }
+    return {};
 }
 }  // namespace
 

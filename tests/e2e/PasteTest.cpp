@@ -1,6 +1,7 @@
 // Pasting on a fresh X session, where no program owns the clipboard or the primary
 // selection: every way of pasting finds data with no formats at all, and the strip
-// stays open with the text as typed.
+// stays open with the text as typed. And text that a program offers in a plain-text
+// form of its own comes in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,5 +81,36 @@ TEST_P(PasteOfNothing, KeepsTheStripOpenAndTheTextAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, PasteOfNothing, ::testing::ValuesIn(kWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What GTK programs and xclip offer: the text in the one form that names its charset,
+// "text/plain;charset=utf-8", and none of the X text targets.
+TEST(PasteOfPlainText, OfferedOnlyWithItsCharsetNamedComesIn) {
+    e2e::XServer x;
+    e2e::TempDir dir;
+    const std::string offered = "\xE8\xB2\xBC\xE3\x82\x8A\xE4\xBB\x98\xE3\x81\x91\tpasted";
+    const std::filesystem::path file = dir.path() / "offered.txt";
+    WriteText(file, offered);
+    const char* form = "text/plain;charset=utf-8";
+    e2e::Background owner(
+        {"xclip", "-quiet", "-selection", "clipboard", "-t", form, "-i", file.string()},
+        x.ClientEnv(), dir.path() / "xclip.log");
+    ASSERT_TRUE(e2e::WaitFor(10s, [&] {
+        const e2e::CommandResult targets = e2e::Run(
+            {"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}, x.ClientEnv(), 5s);
+        return targets.output.find(form) != std::string::npos;
+    })) << "xclip does not offer the text";
+
+    e2e::Program sorvane(x);
+    const std::string window = e2e::FindWindow(x, sorvane.Pid());
+    ASSERT_FALSE(window.empty()) << sorvane.Stderr();
+    e2e::Focus(x, window);
+    e2e::Type(x, "before ");
+    e2e::Key(x, "ctrl+v");
+    e2e::Key(x, "ctrl+w");
+    const std::optional<int> status = sorvane.WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after Ctrl+W";
+    EXPECT_EQ(*status, 0) << sorvane.Stderr();
+    EXPECT_EQ(ReadTextIfExists(e2e::AutoSaveFileIn(sorvane.CacheHome())), "before " + offered);
+}
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "platform/Files.h"
 #include "settings/AutoSave.h"
 #include "tests/fakes/FileText.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TempXdgFolders.h"
 
 namespace {
@@ -35,17 +39,82 @@ TEST_F(AutoSaveTest, FileItemLiesInOurCachesFolder) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-// Other users can neither read the text nor open the folder to hold its lock; a
-// folder that was there already keeps the permissions it has.
-TEST_F(AutoSaveTest, TheFolderIsMadeTheUsersAlone) {
-    fs::remove_all(xdg.cache);
-    AutoSave::MakeSaveFileFolderItem();
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+// A path's permission bits in octal, as ls and chmod give them: "0700".
+std::string ModeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "missing";
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "0%o", info.st_mode & 07777);
+    return octal;
+}
 
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+// Other users can neither read the text nor open the folder to hold its lock, whatever
+// the umask, also in a folder that an earlier version made open to them. The files in
+// it keep their modes; a link in the folder's place is the user's own doing and what it
+// names is left as it is.
+TEST_F(AutoSaveTest, TheFolderIsMadeTheUsersAlone) {
+    const fs::path elsewhere = xdg.root / "elsewhere";
+    struct Case {
+        const char* what;
+        mode_t umask;
+        std::function<void()> before;
+        fs::path checked;  // the folder whose mode is checked
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a new folder", 022, [] {}, folder, "0700"},
+        {"a new folder, umask 0277", 0277, [] {}, folder, "0700"},
+        {"an earlier version's folder", 022,
+         [&] {
+             WriteText(file, "kept");
+             ::chmod(folder.c_str(), 0755);
+             ::chmod(file.c_str(), 0644);
+         },
+         folder, "0700"},
+        {"a link in the folder's place", 022,
+         [&] {
+             fs::create_directories(elsewhere);
+             ::chmod(elsewhere.c_str(), 0750);
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         elsewhere, "0750"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(xdg.cache);
+        fs::remove_all(elsewhere);
+        // Made before the umask, which would take a user's own right to write in it.
+        fs::create_directories(xdg.cache);
+        c.before();
+        {
+            ScopedUmask mask(c.umask);
+            AutoSave::MakeSaveFileFolderItem();
+        }
+        EXPECT_EQ(ModeOf(c.checked), c.expected);
+        if (fs::exists(file)) {
+            EXPECT_EQ(ModeOf(file), "0644");
+        }
+    }
+}
+
+// The text and the last copy of a text that could not be kept are the user's alone
+// from the moment they exist, whatever the umask; a file that is there already keeps
+// the mode the user gave it.
+TEST_F(AutoSaveTest, TheTextIsTheUsersAlone) {
     AutoSave::MakeSaveFileFolderItem();
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all,
-              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    for (const mode_t umask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(umask);
+        const fs::path copies = xdg.root / ("copies " + std::to_string(umask));
+        fs::create_directories(copies);
+        fs::remove(file);
+        ScopedUmask mask(umask);
+        AutoSave::Save("abc");
+        EXPECT_EQ(ModeOf(file), "0600");
+        EXPECT_EQ(ModeOf(AutoSave::SaveLastCopy("abc", {copies}, 0)), "0600");
+    }
+    ::chmod(file.c_str(), 0640);
+    AutoSave::Save("again");
+    EXPECT_EQ(ModeOf(file), "0640");
 }
 
 TEST_F(AutoSaveTest, TextIsKeptByteForByte) {

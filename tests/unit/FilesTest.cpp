@@ -18,6 +18,7 @@
 #include "settings/AutoSave.h"
 #include "settings/PrefsClass.h"
 #include "tests/fakes/FileText.h"
+#include "tests/fakes/ScopedUmask.h"
 #include "tests/fakes/TempXdgFolders.h"
 #include "text/Invisible.h"
 
@@ -84,11 +85,12 @@ mode_t Mode(const fs::path& path) {
 // A write of path in a child whose file-size limit stops it after limit bytes. With
 // SIGXFSZ ignored the write fails and must clean up; otherwise the signal kills the
 // process in the middle of the write, as a crash or a kill would.
-ChildEnd WriteWithSizeLimit(const fs::path& path, bool killed, size_t limit = 4096) {
+ChildEnd WriteWithSizeLimit(const fs::path& path, bool killed, size_t limit = 4096,
+                            platform::NewFile access = platform::NewFile::Readable) {
     return RunInChild(
         [&] {
             try {
-                platform::WriteFileAtomically(path, std::string(1 << 20, 'x'));
+                platform::WriteFileAtomically(path, std::string(1 << 20, 'x'), access);
             } catch (const platform::IOException&) {
                 return 0;
             }
@@ -183,6 +185,53 @@ TEST_F(FilesTest, ReplacementKeepsLinksAndPermissions) {
     }
 }
 
+// A new file gets the readers its write asks for, whatever the umask: those the umask
+// lets, or the user alone. A file of the user's alone is so from its first byte: even
+// the partial copy that a killed write leaves is.
+TEST_F(FilesTest, ANewFileIsReadableByThoseItsWriteAsksForWhateverTheUmask) {
+    using platform::NewFile;
+    struct Case {
+        const char* what;
+        NewFile access;
+        mode_t umask;
+        bool (*write)(const fs::path&, NewFile);
+        mode_t expected;
+    };
+    const auto replacing = [](const fs::path& path, NewFile access) {
+        platform::WriteFileAtomically(path, "new", access);
+        return true;
+    };
+    const auto asNew = [](const fs::path& path, NewFile access) {
+        return platform::WriteNewFileAtomically(path, "new", access);
+    };
+    const Case cases[] = {
+        {"readable, umask 022", NewFile::Readable, 022, replacing, 0644},
+        {"readable new file, umask 027", NewFile::Readable, 027, asNew, 0640},
+        {"the user's alone, umask 0", NewFile::UsersAlone, 0, replacing, 0600},
+        {"the user's alone new file, umask 0", NewFile::UsersAlone, 0, asNew, 0600},
+        {"the user's alone, umask 0277", NewFile::UsersAlone, 0277, replacing, 0600},
+        {"the user's alone new file, umask 0277", NewFile::UsersAlone, 0277, asNew, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        {
+            ScopedUmask mask(c.umask);
+            EXPECT_TRUE(c.write(file, c.access));
+        }
+        EXPECT_EQ(ReadText(file), "new");
+        EXPECT_EQ(Mode(file), c.expected);
+    }
+
+    fs::remove(file);
+    ScopedUmask mask(0);
+    const ChildEnd end = WriteWithSizeLimit(file, true, 4096, NewFile::UsersAlone);
+    EXPECT_EQ(end.signal, SIGXFSZ);
+    const std::vector<fs::path> left = Temporaries(folder, file);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Mode(left.front()), 0600u);
+}
+
 TEST_F(FilesTest, ALinkedFileThatIsDeletedComesBackUnderTheLink) {
     // As an emptied strip deletes the autosave and a later one writes it again. The
     // link is relative, through a second link.
@@ -226,19 +275,27 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 TEST_F(FilesTest, ANewFileIsNeverWrittenOverAnything) {
     struct Case {
         const char* what;
-        std::function<void()> make;  // what is at the name before
+        std::function<void()> make;          // what is at the name before
+        std::vector<std::string> elsewhere;  // what make put in the target's folder
     };
     const fs::path target = xdg.root / "elsewhere" / "real.txt";
     const std::vector<Case> cases = {
-        {"nothing", [] {}},
-        {"a file", [&] { WriteText(file, "old"); }},
+        {"nothing", [] {}, {}},
+        {"a file", [&] { WriteText(file, "old"); }, {}},
         {"a link to a file",
          [&] {
              WriteText(target, "old");
              fs::create_symlink(target, file);
-         }},
-        {"a link to nothing", [&] { fs::create_symlink(target, file); }},
-        {"a folder", [&] { fs::create_directory(file); }},
+         },
+         {"real.txt"}},
+        {"a link to nothing", [&] { fs::create_symlink(target, file); }, {}},
+        {"a folder", [&] { fs::create_directory(file); }, {}},
+    };
+    const auto names = [](const fs::path& where) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(where))
+            found.push_back(entry.path().filename().string());
+        return found;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,11 +311,16 @@ TEST_F(FilesTest, ANewFileIsNeverWrittenOverAnything) {
             EXPECT_EQ(ReadText(file), "new");
         } else if (fs::is_symlink(file)) {
             EXPECT_EQ(ReadTextIfExists(target),
-                      fs::exists(target) ? "old" : std::optional<std::string>());
+                      c.elsewhere.empty() ? std::optional<std::string>() : "old");
         } else if (fs::is_regular_file(file)) {
             EXPECT_EQ(ReadText(file), "old");
         }
-        EXPECT_FALSE(fs::exists(target.parent_path() / "new"));
+        // Nothing was written through a link or into a folder: the target's folder
+        // holds just what the case put there, a folder at the name stays empty.
+        EXPECT_EQ(names(target.parent_path()), c.elsewhere);
+        if (fs::is_directory(fs::symlink_status(file))) {
+            EXPECT_TRUE(names(file).empty());
+        }
         EXPECT_TRUE(Temporaries(folder, file).empty());
     }
     // Any other failure is an error, not a taken name.

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/Window1.h"
 #include "platform/qt/Menus.h"
@@ -28,6 +30,15 @@ std::unique_ptr<QMimeData> PlainText(const QString& text) {
     auto data = std::make_unique<QMimeData>();
     data->setText(text);
     return data;
+}
+
+// Data offered in the given forms only, each with its bytes.
+MakeData InForms(std::vector<std::pair<QString, QByteArray>> forms) {
+    return [forms] {
+        auto data = std::make_unique<QMimeData>();
+        for (const auto& [format, bytes] : forms) data->setData(format, bytes);
+        return data;
+    };
 }
 
 class TextAreaPaste : public ::testing::Test {
@@ -127,6 +138,18 @@ std::vector<Shape> Shapes() {
          },
          {}},
         {"empty plain text", [] { return PlainText({}); }, {}},
+        // What GTK programs and xclip offer: only the form that names its charset.
+        {"plain text with its charset named only",
+         InForms({{"text/plain;charset=utf-8", "\xE6\x97\xA5\xE6\x9C\xAC\r\nwords"}}),
+         QStringLiteral("\u65E5\u672C\nwords")},
+        {"the charset named in capitals, after a space",
+         InForms({{"text/plain; charset=UTF-8", "capitals"}}), QStringLiteral("capitals")},
+        {"an empty charset form beside bare plain text",
+         InForms({{"text/plain;charset=utf-8", ""}, {"text/plain", "bare"}}),
+         QStringLiteral("bare")},
+        {"plain text in another charset only",
+         InForms({{"text/plain;charset=utf-16", QByteArray("w\0o\0r\0d\0", 8)}}),
+         {}},
         {"plain text beside HTML",
          [] {
              auto data = PlainText(QStringLiteral("plain"));

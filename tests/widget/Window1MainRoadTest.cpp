@@ -589,7 +589,7 @@ TEST_F(MainRoadTest, TheSessionsEndLeavesATextThatCannotBeKeptInALastCopy) {
         bool autosave, prefsFolder, home;  // which places take a file
         int status;
         const char* copyIn;  // "prefs", "home" or "" (no copy)
-        const char* said;    // on stderr
+        const char* said;    // on stderr; nothing at all when empty
     };
     const Case cases[] = {
         {"the autosave takes it", true, true, true, 0, "", ""},
@@ -627,7 +627,11 @@ TEST_F(MainRoadTest, TheSessionsEndLeavesATextThatCannotBeKeptInALastCopy) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(window->KeepAtSessionEnd(), c.status);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
         if (c.autosave) {
             EXPECT_EQ(ReadTextIfExists(AutoSaveFile()), "abc日本語");
         }
@@ -637,6 +641,8 @@ TEST_F(MainRoadTest, TheSessionsEndLeavesATextThatCannotBeKeptInALastCopy) {
         EXPECT_EQ(inHome.size(), copyIn == "home" ? 1u : 0u);
         for (const fs::path& copy : besidePrefs.empty() ? inHome : besidePrefs) {
             EXPECT_EQ(ReadTextIfExists(copy), "abc日本語");
+            EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
             EXPECT_NE(said.find(copy.string()), std::string::npos) << said;
         }
         fs::remove_all(prefsFolder);
