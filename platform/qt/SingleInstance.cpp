@@ -200,16 +200,7 @@ class PosixSingleInstance : public SingleInstance {
   public:
     ~PosixSingleInstance() override {
         watcher_.reset();
-        for (Listener& listener : listeners_) {
-            listener.notifier.reset();
-            ::close(listener.fd);
-            // Only its own socket: another instance may have made one at the path since
-            // (the folder removed and made again, with no runtime folder to meet in).
-            struct stat info;
-            if (::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device &&
-                info.st_ino == listener.inode)
-                ::unlink(listener.path.c_str());
-        }
+        for (Listener& listener : listeners_) Close(listener);
         // Closing a lock file releases its lock; the file stays for the next start.
         for (const Lock& lock : locks_) ::close(lock.fd);
     }
@@ -368,6 +359,7 @@ class PosixSingleInstance : public SingleInstance {
         if (::stat(folder_.c_str(), &info) == 0 && info.st_dev == folderDevice_ &&
             info.st_ino == folderInode_)
             return;
+        LetGoOfFolder();
         platform::CreatePrivateFolder(folder_);
         std::string why;
         const Lock again[] = {{OpenFolderLock(folder_, why), folder_},
@@ -390,6 +382,23 @@ class PosixSingleInstance : public SingleInstance {
         WatchFolder();
     }
 
+    // What this instance held in the removed folder: no start reaches it there any more.
+    // The claim in the runtime folder stays.
+    void LetGoOfFolder() {
+        const fs::path lockFile = folder_ / kLockName;
+        const auto inFolder = [&](const Lock& lock) {
+            return lock.path == folder_ || lock.path == lockFile;
+        };
+        for (const Lock& lock : locks_)
+            if (inFolder(lock)) ::close(lock.fd);
+        std::erase_if(locks_, inFolder);
+        const fs::path beside = folder_ / kSocketName;
+        for (Listener& listener : listeners_)
+            if (listener.path == beside) Close(listener);
+        std::erase_if(listeners_,
+                      [&](const Listener& listener) { return listener.path == beside; });
+    }
+
     // False with errno when nothing can listen at path.
     bool ListenAt(const fs::path& path) {
         sockaddr_un address;
@@ -409,6 +418,17 @@ class PosixSingleInstance : public SingleInstance {
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd] { Answer(fd); });
         listeners_.push_back({fd, path, info.st_dev, info.st_ino, std::move(notifier)});
         return true;
+    }
+
+    // Only its own socket is removed: another instance may have made one at the path
+    // since (the folder removed and made again, with no runtime folder to meet in).
+    static void Close(Listener& listener) {
+        listener.notifier.reset();
+        ::close(listener.fd);
+        struct stat info;
+        if (::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device &&
+            info.st_ino == listener.inode)
+            ::unlink(listener.path.c_str());
     }
 
     // Each waiting start gets "shown" once the window is in front, or a closed

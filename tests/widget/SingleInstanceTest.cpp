@@ -15,8 +15,10 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,14 @@
 #include "platform/SingleInstance.h"
 #include "tests/fakes/TempXdgFolders.h"
 #include "tests/fakes/UnwritableFolder.h"
+
+namespace platform {
+// Names the start in a failed expectation.
+void PrintTo(SingleInstance::Start start, std::ostream* out) {
+    constexpr const char* kNames[] = {"First", "HandedOver", "NoAnswer", "Unguarded"};
+    *out << kNames[static_cast<int>(start)];
+}
+}  // namespace platform
 
 namespace {
 
@@ -68,6 +78,21 @@ LaterStart ClaimAside(const fs::path& folder, std::chrono::milliseconds limit,
         }
     }
     return result;
+}
+
+// The same from another login session of the user's: with no runtime folder, it meets
+// the first only in the claimed folder.
+LaterStart ClaimAsideFromAnotherSession(const fs::path& folder, std::chrono::milliseconds limit) {
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const LaterStart later = ClaimAside(folder, limit);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return later;
+}
+
+// The descriptors this process has open.
+std::ptrdiff_t OpenDescriptors() {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -203,6 +228,23 @@ TEST_F(SingleInstanceTest, ALaterStartFindsTheFirstAfterItsFolderWasRemoved) {
     EXPECT_EQ(ClaimAside(folder, 3s).start, Start::HandedOver);
     EXPECT_EQ(requests, 1);
     ::setenv("XDG_RUNTIME_DIR", xdg.runtime.c_str(), 1);
+}
+
+TEST_F(SingleInstanceTest, TheFirstLetsGoOfWhatItHeldInARemovedFolder) {
+    // A cache cleaner may remove the folder again and again under a strip that runs for
+    // weeks: each time the first claims the new folder, and keeps nothing of the old.
+    int requests = 0;
+    auto first = First(requests);
+    const std::ptrdiff_t before = OpenDescriptors();
+    for (int removal = 1; removal <= 10; ++removal) {
+        SCOPED_TRACE("removal " + std::to_string(removal));
+        fs::remove_all(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "Instance.socket"); }))
+            << "the folder was not claimed again";
+        EXPECT_EQ(ClaimAsideFromAnotherSession(folder, 3s).start, Start::HandedOver);
+        EXPECT_EQ(requests, removal);
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
 }
 
 TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsStillClaimedForEveryStart) {
