@@ -31,6 +31,7 @@
 
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +57,9 @@ constexpr char kShown[] = "shown\n";
 // How long a later start pauses before it looks again at an instance that is starting
 // or ending.
 constexpr auto kRetryPause = 25ms;
+// How often the holder tries again for its folder made again while another start holds
+// one of its locks (a start of the same session lets go as soon as it finds the claim).
+constexpr auto kClaimAgainPause = 100ms;
 
 std::string Reason(const char* what, const fs::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
@@ -196,8 +200,37 @@ Asked AskToFront(const fs::path& path, Clock::time_point deadline) {
     return result;
 }
 
+struct Lock {
+    int fd;
+    fs::path path;
+};
+enum class Locked { All, Busy, Dropped };
+
+// Takes every lock, in the same order in every start. One that another start holds
+// gives back those taken so far: two starts that could each open only some of the
+// files must not each keep a part. A lock the system refuses outright is dropped,
+// with its reason added to unusable.
+Locked LockAll(std::vector<Lock>& locks, std::string& unusable) {
+    for (size_t i = 0; i < locks.size(); ++i) {
+        if (::flock(locks[i].fd, LOCK_EX | LOCK_NB) == 0) continue;
+        const int error = errno;
+        for (size_t j = 0; j < i; ++j) ::flock(locks[j].fd, LOCK_UN);
+        if (error == EWOULDBLOCK || error == EINTR) return Locked::Busy;
+        Append(unusable, Reason("cannot lock", locks[i].path, error));
+        ::close(locks[i].fd);
+        locks.erase(locks.begin() + static_cast<std::ptrdiff_t>(i));
+        return Locked::Dropped;
+    }
+    return Locked::All;
+}
+
 class PosixSingleInstance : public SingleInstance {
   public:
+    PosixSingleInstance() {
+        claimAgain_.setInterval(kClaimAgainPause);
+        QObject::connect(&claimAgain_, &QTimer::timeout, [this] { ClaimFolderAgain(); });
+    }
+
     ~PosixSingleInstance() override {
         watcher_.reset();
         for (Listener& listener : listeners_) Close(listener);
@@ -215,7 +248,7 @@ class PosixSingleInstance : public SingleInstance {
                 problem_ = unusable;
                 return Start::Unguarded;
             }
-            switch (LockAll(unusable)) {
+            switch (LockAll(locks_, unusable)) {
                 case Locked::All:
                     Listen(std::move(bringToFront));
                     WatchFolder();
@@ -241,10 +274,6 @@ class PosixSingleInstance : public SingleInstance {
     std::string Problem() const override { return problem_; }
 
   private:
-    struct Lock {
-        int fd;
-        fs::path path;
-    };
     struct Listener {
         int fd;
         fs::path path;
@@ -252,7 +281,6 @@ class PosixSingleInstance : public SingleInstance {
         ino_t inode;
         std::unique_ptr<QSocketNotifier> notifier;
     };
-    enum class Locked { All, Busy, Dropped };
 
     // Opens the locks and lists the socket's places, the folder's first; returns why a
     // lock cannot be had.
@@ -283,24 +311,6 @@ class PosixSingleInstance : public SingleInstance {
             }
         }
         return unusable;
-    }
-
-    // Takes every lock, in the same order in every start. One that another start holds
-    // gives back those taken so far: two starts that could each open only some of the
-    // files must not each keep a part. A lock the system refuses outright is dropped,
-    // with its reason added to unusable.
-    Locked LockAll(std::string& unusable) {
-        for (size_t i = 0; i < locks_.size(); ++i) {
-            if (::flock(locks_[i].fd, LOCK_EX | LOCK_NB) == 0) continue;
-            const int error = errno;
-            for (size_t j = 0; j < i; ++j) ::flock(locks_[j].fd, LOCK_UN);
-            if (error == EWOULDBLOCK || error == EINTR) return Locked::Busy;
-            Append(unusable, Reason("cannot lock", locks_[i].path, error));
-            ::close(locks_[i].fd);
-            locks_.erase(locks_.begin() + static_cast<std::ptrdiff_t>(i));
-            return Locked::Dropped;
-        }
-        return Locked::All;
     }
 
     // The holder listens at every place it could; a socket left by an earlier holder at
@@ -352,34 +362,14 @@ class PosixSingleInstance : public SingleInstance {
     }
 
     // The folder removed, or removed and made again: the locks and the socket in it are
-    // gone with it, and a later start would find nothing of the claim there. Another
-    // start that has already made it again and holds it keeps it.
+    // gone with it, and a later start would find nothing of the claim there.
     void ClaimAgainIfRemoved() {
         struct stat info;
         if (::stat(folder_.c_str(), &info) == 0 && info.st_dev == folderDevice_ &&
             info.st_ino == folderInode_)
             return;
         LetGoOfFolder();
-        platform::CreatePrivateFolder(folder_);
-        std::string why;
-        const Lock again[] = {{OpenFolderLock(folder_, why), folder_},
-                              {OpenLockFile(folder_ / kLockName, why), folder_ / kLockName}};
-        bool held = false, busy = false;
-        for (const Lock& lock : again) {
-            if (lock.fd < 0) continue;
-            if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) {
-                locks_.push_back(lock);
-                held = true;
-            } else {
-                busy = true;
-                ::close(lock.fd);
-            }
-        }
-        // The socket beside the text is the holder's to replace only.
-        sockaddr_un address;
-        if (held && !busy && Address(folder_ / kSocketName, address))
-            ListenAt(folder_ / kSocketName);
-        WatchFolder();
+        ClaimFolderAgain();
     }
 
     // What this instance held in the removed folder: no start reaches it there any more.
@@ -397,6 +387,42 @@ class PosixSingleInstance : public SingleInstance {
             if (listener.path == beside) Close(listener);
         std::erase_if(listeners_,
                       [&](const Listener& listener) { return listener.path == beside; });
+    }
+
+    // Makes the folder again and takes its locks. While another start holds one of them
+    // this tries again: that start lets go once it finds the claim, and the holder must
+    // end up with the folder's locks, or a start of another session (which does not meet
+    // it in the runtime folder) would find them free.
+    void ClaimFolderAgain() {
+        platform::CreatePrivateFolder(folder_);
+        const std::optional<std::vector<Lock>> taken = TakeFolderLocks();
+        if (!taken) {
+            claimAgain_.start();
+            return;
+        }
+        claimAgain_.stop();
+        locks_.insert(locks_.end(), taken->begin(), taken->end());
+        // The socket beside the text is the holder's to replace only.
+        sockaddr_un address;
+        if (!taken->empty() && Address(folder_ / kSocketName, address))
+            ListenAt(folder_ / kSocketName);
+        WatchFolder();
+    }
+
+    // The folder's locks that can serve, all taken; nullopt, with none kept, while
+    // another start holds one of them.
+    std::optional<std::vector<Lock>> TakeFolderLocks() const {
+        std::string why;
+        std::vector<Lock> locks = {{OpenFolderLock(folder_, why), folder_},
+                                   {OpenLockFile(folder_ / kLockName, why), folder_ / kLockName}};
+        std::erase_if(locks, [](const Lock& lock) { return lock.fd < 0; });
+        Locked locked;
+        do {
+            locked = LockAll(locks, why);
+        } while (locked == Locked::Dropped);
+        if (locked == Locked::All) return locks;
+        for (const Lock& lock : locks) ::close(lock.fd);
+        return std::nullopt;
     }
 
     // False with errno when nothing can listen at path.
@@ -454,6 +480,8 @@ class PosixSingleInstance : public SingleInstance {
     dev_t folderDevice_ = 0;
     ino_t folderInode_ = 0;
     std::unique_ptr<QFileSystemWatcher> watcher_;
+    // Runs while the folder made again is held by another start.
+    QTimer claimAgain_;
     std::string problem_;
 };
 

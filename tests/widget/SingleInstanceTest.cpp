@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,25 @@ LaterStart ClaimAsideFromAnotherSession(const fs::path& folder, std::chrono::mil
 std::ptrdiff_t OpenDescriptors() {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
+
+// Tells when anything opens a folder or a file in it: the claim opening its locks there.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool Opened() {
+        alignas(inotify_event) char events[4096];
+        return ::read(fd_, events, sizeof events) > 0;
+    }
+
+  private:
+    int fd_;
+};
 
 class SingleInstanceTest : public ::testing::Test {
   protected:
@@ -244,6 +264,54 @@ TEST_F(SingleInstanceTest, TheFirstLetsGoOfWhatItHeldInARemovedFolder) {
         EXPECT_EQ(ClaimAsideFromAnotherSession(folder, 3s).start, Start::HandedOver);
         EXPECT_EQ(requests, removal);
         EXPECT_EQ(OpenDescriptors(), before);
+    }
+}
+
+TEST_F(SingleInstanceTest, TheFirstClaimsItsFolderAgainOnceAnotherStartLetsGoOfIt) {
+    // Another start holds locks of the folder made again at the moment the first claims
+    // it: a start of the same session does so while it takes its locks in turn, before
+    // it finds the runtime lock taken and lets go. Then the folder is let go, or removed
+    // once more. The removed folder is kept open (a shell in it), so that its going
+    // tells the first nothing more once the first lets go of it.
+    struct Case {
+        const char* what;
+        bool folderLock, lockFile, removedAgain;
+    };
+    for (const Case& c :
+         {Case{"the folder", true, false, false}, Case{"its lock file", false, true, false},
+          Case{"both", true, true, false},
+          Case{"both, and the folder removed again", true, true, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(folder);
+        int requests = 0;
+        auto first = First(requests);
+        const int removed = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fs::remove_all(folder);
+        // The user's alone, as it is made: no change of its mode tells the first of it.
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        std::vector<int> held;
+        if (c.folderLock)
+            held.push_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (c.lockFile)
+            held.push_back(
+                ::open((folder / "Instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        for (const int fd : held) ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        OpenWatch opens(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opens.Opened(); }))
+            << "the first did not try the folder's locks";
+        if (c.removedAgain) {
+            fs::remove_all(folder);
+        } else {
+            for (const int fd : held) ::close(fd);
+            held.clear();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "Instance.socket"); }))
+            << "the first does not listen in its folder";
+        // Not a second strip, nor a start that waits for an answer that never comes.
+        EXPECT_EQ(ClaimAsideFromAnotherSession(folder, 3s).start, Start::HandedOver);
+        EXPECT_EQ(requests, 1);
+        for (const int fd : held) ::close(fd);
+        ::close(removed);
     }
 }
 
