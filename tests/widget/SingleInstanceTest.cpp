@@ -315,6 +315,33 @@ TEST_F(SingleInstanceTest, TheFirstClaimsItsFolderAgainOnceAnotherStartLetsGoOfI
     }
 }
 
+TEST_F(SingleInstanceTest, TheClaimedFolderIsMadeTheUsersAlone) {
+    // A folder an earlier version made, that another user could open to hold its lock;
+    // one reached through a link is not the lock, and its target is left as it is.
+    struct Case {
+        const char* what;
+        bool linked;
+        fs::perms after;
+    };
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    for (const Case& c : {Case{"the folder itself", false, fs::perms::owner_all},
+                          Case{"a link to the folder", true, open}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path real = xdg.cache / c.what;
+        fs::create_directories(real);
+        fs::permissions(real, open);
+        folder = real;
+        if (c.linked) {
+            folder = xdg.cache / "link";
+            fs::create_directory_symlink(real, folder);
+        }
+        int requests = 0;
+        auto first = First(requests);
+        EXPECT_EQ(fs::status(real).permissions(), c.after);
+    }
+}
+
 TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsStillClaimedForEveryStart) {
     // Whatever a case leaves that must outlast the claims: a file kept unwritable, the
     // lock another user holds.
