@@ -31,6 +31,7 @@
 
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +57,9 @@ constexpr char kShown[] = "shown\n";
 // How long a later start pauses before it looks again at an instance that is starting
 // or ending.
 constexpr auto kRetryPause = 25ms;
+// How often the holder tries again for its folder made again while another start holds
+// one of its locks (a start of the same session lets go as soon as it finds the claim).
+constexpr auto kClaimAgainPause = 100ms;
 
 std::string Reason(const char* what, const fs::path& path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
@@ -117,9 +121,17 @@ bool Address(const fs::path& path, sockaddr_un& address) {
     return true;
 }
 
+// A folder an earlier version made 0755 could be opened by another user, who could hold
+// its lock at will and keep every start waiting. Through the descriptor, so that it is
+// this folder and not whatever stands at the path by now.
+void MakeFolderUsersAlone(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0700) ::fchmod(fd, 0700);
+}
+
 // The folder itself as a lock: flock(2) takes a folder's descriptor as well as a
-// file's. Only this user's folder serves, and only the folder, not a link to one. -1
-// when it cannot serve, with why.
+// file's. Only this user's folder serves, and only the folder, not a link to one; it is
+// made the user's alone. -1 when it cannot serve, with why.
 int OpenFolderLock(const fs::path& folder, std::string& why) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -132,6 +144,7 @@ int OpenFolderLock(const fs::path& folder, std::string& why) {
         ::close(fd);
         return -1;
     }
+    MakeFolderUsersAlone(fd);
     return fd;
 }
 
@@ -196,20 +209,40 @@ Asked AskToFront(const fs::path& path, Clock::time_point deadline) {
     return result;
 }
 
+struct Lock {
+    int fd;
+    fs::path path;
+};
+enum class Locked { All, Busy, Dropped };
+
+// Takes every lock, in the same order in every start. One that another start holds
+// gives back those taken so far: two starts that could each open only some of the
+// files must not each keep a part. A lock the system refuses outright is dropped,
+// with its reason added to unusable.
+Locked LockAll(std::vector<Lock>& locks, std::string& unusable) {
+    for (size_t i = 0; i < locks.size(); ++i) {
+        if (::flock(locks[i].fd, LOCK_EX | LOCK_NB) == 0) continue;
+        const int error = errno;
+        for (size_t j = 0; j < i; ++j) ::flock(locks[j].fd, LOCK_UN);
+        if (error == EWOULDBLOCK || error == EINTR) return Locked::Busy;
+        Append(unusable, Reason("cannot lock", locks[i].path, error));
+        ::close(locks[i].fd);
+        locks.erase(locks.begin() + static_cast<std::ptrdiff_t>(i));
+        return Locked::Dropped;
+    }
+    return Locked::All;
+}
+
 class PosixSingleInstance : public SingleInstance {
   public:
+    PosixSingleInstance() {
+        claimAgain_.setInterval(kClaimAgainPause);
+        QObject::connect(&claimAgain_, &QTimer::timeout, [this] { ClaimFolderAgain(); });
+    }
+
     ~PosixSingleInstance() override {
         watcher_.reset();
-        for (Listener& listener : listeners_) {
-            listener.notifier.reset();
-            ::close(listener.fd);
-            // Only its own socket: another instance may have made one at the path since
-            // (the folder removed and made again, with no runtime folder to meet in).
-            struct stat info;
-            if (::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device &&
-                info.st_ino == listener.inode)
-                ::unlink(listener.path.c_str());
-        }
+        for (Listener& listener : listeners_) Close(listener);
         // Closing a lock file releases its lock; the file stays for the next start.
         for (const Lock& lock : locks_) ::close(lock.fd);
     }
@@ -224,7 +257,7 @@ class PosixSingleInstance : public SingleInstance {
                 problem_ = unusable;
                 return Start::Unguarded;
             }
-            switch (LockAll(unusable)) {
+            switch (LockAll(locks_, unusable)) {
                 case Locked::All:
                     Listen(std::move(bringToFront));
                     WatchFolder();
@@ -250,10 +283,6 @@ class PosixSingleInstance : public SingleInstance {
     std::string Problem() const override { return problem_; }
 
   private:
-    struct Lock {
-        int fd;
-        fs::path path;
-    };
     struct Listener {
         int fd;
         fs::path path;
@@ -261,7 +290,6 @@ class PosixSingleInstance : public SingleInstance {
         ino_t inode;
         std::unique_ptr<QSocketNotifier> notifier;
     };
-    enum class Locked { All, Busy, Dropped };
 
     // Opens the locks and lists the socket's places, the folder's first; returns why a
     // lock cannot be had.
@@ -292,24 +320,6 @@ class PosixSingleInstance : public SingleInstance {
             }
         }
         return unusable;
-    }
-
-    // Takes every lock, in the same order in every start. One that another start holds
-    // gives back those taken so far: two starts that could each open only some of the
-    // files must not each keep a part. A lock the system refuses outright is dropped,
-    // with its reason added to unusable.
-    Locked LockAll(std::string& unusable) {
-        for (size_t i = 0; i < locks_.size(); ++i) {
-            if (::flock(locks_[i].fd, LOCK_EX | LOCK_NB) == 0) continue;
-            const int error = errno;
-            for (size_t j = 0; j < i; ++j) ::flock(locks_[j].fd, LOCK_UN);
-            if (error == EWOULDBLOCK || error == EINTR) return Locked::Busy;
-            Append(unusable, Reason("cannot lock", locks_[i].path, error));
-            ::close(locks_[i].fd);
-            locks_.erase(locks_.begin() + static_cast<std::ptrdiff_t>(i));
-            return Locked::Dropped;
-        }
-        return Locked::All;
     }
 
     // The holder listens at every place it could; a socket left by an earlier holder at
@@ -361,33 +371,67 @@ class PosixSingleInstance : public SingleInstance {
     }
 
     // The folder removed, or removed and made again: the locks and the socket in it are
-    // gone with it, and a later start would find nothing of the claim there. Another
-    // start that has already made it again and holds it keeps it.
+    // gone with it, and a later start would find nothing of the claim there.
     void ClaimAgainIfRemoved() {
         struct stat info;
         if (::stat(folder_.c_str(), &info) == 0 && info.st_dev == folderDevice_ &&
             info.st_ino == folderInode_)
             return;
+        LetGoOfFolder();
+        ClaimFolderAgain();
+    }
+
+    // What this instance held in the removed folder: no start reaches it there any more.
+    // The claim in the runtime folder stays.
+    void LetGoOfFolder() {
+        const fs::path lockFile = folder_ / kLockName;
+        const auto inFolder = [&](const Lock& lock) {
+            return lock.path == folder_ || lock.path == lockFile;
+        };
+        for (const Lock& lock : locks_)
+            if (inFolder(lock)) ::close(lock.fd);
+        std::erase_if(locks_, inFolder);
+        const fs::path beside = folder_ / kSocketName;
+        for (Listener& listener : listeners_)
+            if (listener.path == beside) Close(listener);
+        std::erase_if(listeners_,
+                      [&](const Listener& listener) { return listener.path == beside; });
+    }
+
+    // Makes the folder again and takes its locks. While another start holds one of them
+    // this tries again: that start lets go once it finds the claim, and the holder must
+    // end up with the folder's locks, or a start of another session (which does not meet
+    // it in the runtime folder) would find them free.
+    void ClaimFolderAgain() {
         platform::CreatePrivateFolder(folder_);
-        std::string why;
-        const Lock again[] = {{OpenFolderLock(folder_, why), folder_},
-                              {OpenLockFile(folder_ / kLockName, why), folder_ / kLockName}};
-        bool held = false, busy = false;
-        for (const Lock& lock : again) {
-            if (lock.fd < 0) continue;
-            if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) {
-                locks_.push_back(lock);
-                held = true;
-            } else {
-                busy = true;
-                ::close(lock.fd);
-            }
+        const std::optional<std::vector<Lock>> taken = TakeFolderLocks();
+        if (!taken) {
+            claimAgain_.start();
+            return;
         }
+        claimAgain_.stop();
+        locks_.insert(locks_.end(), taken->begin(), taken->end());
         // The socket beside the text is the holder's to replace only.
         sockaddr_un address;
-        if (held && !busy && Address(folder_ / kSocketName, address))
+        if (!taken->empty() && Address(folder_ / kSocketName, address))
             ListenAt(folder_ / kSocketName);
         WatchFolder();
+    }
+
+    // The folder's locks that can serve, all taken; nullopt, with none kept, while
+    // another start holds one of them.
+    std::optional<std::vector<Lock>> TakeFolderLocks() const {
+        std::string why;
+        std::vector<Lock> locks = {{OpenFolderLock(folder_, why), folder_},
+                                   {OpenLockFile(folder_ / kLockName, why), folder_ / kLockName}};
+        std::erase_if(locks, [](const Lock& lock) { return lock.fd < 0; });
+        Locked locked;
+        do {
+            locked = LockAll(locks, why);
+        } while (locked == Locked::Dropped);
+        if (locked == Locked::All) return locks;
+        for (const Lock& lock : locks) ::close(lock.fd);
+        return std::nullopt;
     }
 
     // False with errno when nothing can listen at path.
@@ -409,6 +453,17 @@ class PosixSingleInstance : public SingleInstance {
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd] { Answer(fd); });
         listeners_.push_back({fd, path, info.st_dev, info.st_ino, std::move(notifier)});
         return true;
+    }
+
+    // Only its own socket is removed: another instance may have made one at the path
+    // since (the folder removed and made again, with no runtime folder to meet in).
+    static void Close(Listener& listener) {
+        listener.notifier.reset();
+        ::close(listener.fd);
+        struct stat info;
+        if (::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device &&
+            info.st_ino == listener.inode)
+            ::unlink(listener.path.c_str());
     }
 
     // Each waiting start gets "shown" once the window is in front, or a closed
@@ -434,6 +489,8 @@ class PosixSingleInstance : public SingleInstance {
     dev_t folderDevice_ = 0;
     ino_t folderInode_ = 0;
     std::unique_ptr<QFileSystemWatcher> watcher_;
+    // Runs while the folder made again is held by another start.
+    QTimer claimAgain_;
     std::string problem_;
 };
 

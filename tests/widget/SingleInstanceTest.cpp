@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,14 @@
 #include "platform/SingleInstance.h"
 #include "tests/fakes/TempXdgFolders.h"
 #include "tests/fakes/UnwritableFolder.h"
+
+namespace platform {
+// Names the start in a failed expectation.
+void PrintTo(SingleInstance::Start start, std::ostream* out) {
+    constexpr const char* kNames[] = {"First", "HandedOver", "NoAnswer", "Unguarded"};
+    *out << kNames[static_cast<int>(start)];
+}
+}  // namespace platform
 
 namespace {
 
@@ -69,6 +80,40 @@ LaterStart ClaimAside(const fs::path& folder, std::chrono::milliseconds limit,
     }
     return result;
 }
+
+// The same from another login session of the user's: with no runtime folder, it meets
+// the first only in the claimed folder.
+LaterStart ClaimAsideFromAnotherSession(const fs::path& folder, std::chrono::milliseconds limit) {
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const LaterStart later = ClaimAside(folder, limit);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return later;
+}
+
+// The descriptors this process has open.
+std::ptrdiff_t OpenDescriptors() {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// Tells when anything opens a folder or a file in it: the claim opening its locks there.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool Opened() {
+        alignas(inotify_event) char events[4096];
+        return ::read(fd_, events, sizeof events) > 0;
+    }
+
+  private:
+    int fd_;
+};
 
 class SingleInstanceTest : public ::testing::Test {
   protected:
@@ -203,6 +248,98 @@ TEST_F(SingleInstanceTest, ALaterStartFindsTheFirstAfterItsFolderWasRemoved) {
     EXPECT_EQ(ClaimAside(folder, 3s).start, Start::HandedOver);
     EXPECT_EQ(requests, 1);
     ::setenv("XDG_RUNTIME_DIR", xdg.runtime.c_str(), 1);
+}
+
+TEST_F(SingleInstanceTest, TheFirstLetsGoOfWhatItHeldInARemovedFolder) {
+    // A cache cleaner may remove the folder again and again under a strip that runs for
+    // weeks: each time the first claims the new folder, and keeps nothing of the old.
+    int requests = 0;
+    auto first = First(requests);
+    const std::ptrdiff_t before = OpenDescriptors();
+    for (int removal = 1; removal <= 10; ++removal) {
+        SCOPED_TRACE("removal " + std::to_string(removal));
+        fs::remove_all(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "Instance.socket"); }))
+            << "the folder was not claimed again";
+        EXPECT_EQ(ClaimAsideFromAnotherSession(folder, 3s).start, Start::HandedOver);
+        EXPECT_EQ(requests, removal);
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+}
+
+TEST_F(SingleInstanceTest, TheFirstClaimsItsFolderAgainOnceAnotherStartLetsGoOfIt) {
+    // Another start holds locks of the folder made again at the moment the first claims
+    // it: a start of the same session does so while it takes its locks in turn, before
+    // it finds the runtime lock taken and lets go. Then the folder is let go, or removed
+    // once more. The removed folder is kept open (a shell in it), so that its going
+    // tells the first nothing more once the first lets go of it.
+    struct Case {
+        const char* what;
+        bool folderLock, lockFile, removedAgain;
+    };
+    for (const Case& c :
+         {Case{"the folder", true, false, false}, Case{"its lock file", false, true, false},
+          Case{"both", true, true, false},
+          Case{"both, and the folder removed again", true, true, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(folder);
+        int requests = 0;
+        auto first = First(requests);
+        const int removed = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fs::remove_all(folder);
+        // The user's alone, as it is made: no change of its mode tells the first of it.
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        std::vector<int> held;
+        if (c.folderLock)
+            held.push_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (c.lockFile)
+            held.push_back(
+                ::open((folder / "Instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        for (const int fd : held) ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        OpenWatch opens(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opens.Opened(); }))
+            << "the first did not try the folder's locks";
+        if (c.removedAgain) {
+            fs::remove_all(folder);
+        } else {
+            for (const int fd : held) ::close(fd);
+            held.clear();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "Instance.socket"); }))
+            << "the first does not listen in its folder";
+        // Not a second strip, nor a start that waits for an answer that never comes.
+        EXPECT_EQ(ClaimAsideFromAnotherSession(folder, 3s).start, Start::HandedOver);
+        EXPECT_EQ(requests, 1);
+        for (const int fd : held) ::close(fd);
+        ::close(removed);
+    }
+}
+
+TEST_F(SingleInstanceTest, TheClaimedFolderIsMadeTheUsersAlone) {
+    // A folder an earlier version made, that another user could open to hold its lock;
+    // one reached through a link is not the lock, and its target is left as it is.
+    struct Case {
+        const char* what;
+        bool linked;
+        fs::perms after;
+    };
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    for (const Case& c : {Case{"the folder itself", false, fs::perms::owner_all},
+                          Case{"a link to the folder", true, open}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path real = xdg.cache / c.what;
+        fs::create_directories(real);
+        fs::permissions(real, open);
+        folder = real;
+        if (c.linked) {
+            folder = xdg.cache / "link";
+            fs::create_directory_symlink(real, folder);
+        }
+        int requests = 0;
+        auto first = First(requests);
+        EXPECT_EQ(fs::status(real).permissions(), c.after);
+    }
 }
 
 TEST_F(SingleInstanceTest, AFolderWhoseLockFileCannotServeIsStillClaimedForEveryStart) {
