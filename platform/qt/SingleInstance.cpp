@@ -121,14 +121,6 @@ bool Address(const fs::path& path, sockaddr_un& address) {
     return true;
 }
 
-// A folder an earlier version made 0755 could be opened by another user, who could hold
-// its lock at will and keep every start waiting. Through the descriptor, so that it is
-// this folder and not whatever stands at the path by now.
-void MakeFolderUsersAlone(int fd) {
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0700) ::fchmod(fd, 0700);
-}
-
 // The folder itself as a lock: flock(2) takes a folder's descriptor as well as a
 // file's. Only this user's folder serves, and only the folder, not a link to one; it is
 // made the user's alone. -1 when it cannot serve, with why.
@@ -144,7 +136,10 @@ int OpenFolderLock(const fs::path& folder, std::string& why) {
         ::close(fd);
         return -1;
     }
-    MakeFolderUsersAlone(fd);
+    // A folder an earlier version made 0755 could be opened by another user, who could
+    // hold its lock at will and keep every start waiting. Through the descriptor, so
+    // that it is this folder and not whatever stands at the path by now.
+    platform::MakeUsersAlone(fd);
     return fd;
 }
 
