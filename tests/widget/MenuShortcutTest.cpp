@@ -285,13 +285,15 @@ TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     window->show();
 
     bool timedOut = false;
-    QTimer::singleShot(0, [&] {
+    // Both timers belong to the window: one left waiting when the test ends goes with
+    // it, and cannot end another test's event loop or write to this one's locals.
+    QTimer::singleShot(0, window, [&] {
         window->activateWindow();
         (void)QTest::qWaitForWindowActive(window);
         area->setFocus();
         QTest::keyClick(area, GetParam(), Qt::ControlModifier);
     });
-    QTimer::singleShot(5000, [&] {
+    QTimer::singleShot(5000, window, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
