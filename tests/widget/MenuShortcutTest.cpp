@@ -302,6 +302,9 @@ TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(window->isVisible());
     QApplication::setQuitOnLastWindowClosed(quitOnLast);
+    // The last window's closing posts Qt's own Quit as well; Quit's exit() ends the loop
+    // before it comes, and a later test's event loop or session watch would take it.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     delete window;
 }
 
