@@ -41,7 +41,7 @@ class InstalledQtPlatform {
 };
 
 TEST(QtKeyboardState, AltIsOptionAndControlIsCommand) {
-    InstalledQtPlatform platform;
+    const InstalledQtPlatform installed;
     QWidget target;
     target.show();
     struct Case {
