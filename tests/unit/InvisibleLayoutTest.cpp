@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -201,6 +202,17 @@ TEST(InvisibleFontActivation, ActivatesTheBundleFileForThisProcessOnly) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Fontconfig keeps the fonts a process activates for as long as the process lives, the
+// file gone or not: they are forgotten again when the test ends, so that whatever runs
+// after it in the same process (this test again, say) meets fontconfig as it started.
+class ActivatedFontsForgotten {
+  public:
+    ActivatedFontsForgotten() = default;
+    ~ActivatedFontsForgotten() { FcConfigAppFontClear(nullptr); }
+    ActivatedFontsForgotten(const ActivatedFontsForgotten&) = delete;
+    ActivatedFontsForgotten& operator=(const ActivatedFontsForgotten&) = delete;
+};
+
 // The built glyph font through fontconfig: unknown until activated, then found by its
 // PostScript name with the glyphs of the shipped table.
 TEST(InvisibleFontActivation, BuiltGlyphFontIsFoundByPostScriptName) {
@@ -209,6 +221,7 @@ TEST(InvisibleFontActivation, BuiltGlyphFontIsFoundByPostScriptName) {
         "Sorvane.app/Contents/Resources/Wispglyph2-R.otf";
     ASSERT_TRUE(fs::exists(built)) << built << ": build the resources first";
     TempBundle bundle;
+    const ActivatedFontsForgotten forgotten;
     fs::copy_file(built, bundle.resources() / "Wispglyph2-R.otf");
 
     EXPECT_FALSE(platform::FontWithName("Wispglyph2-R", 12)) << "installed system-wide?";

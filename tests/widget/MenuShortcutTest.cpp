@@ -285,13 +285,15 @@ TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     window->show();
 
     bool timedOut = false;
-    QTimer::singleShot(0, [&] {
+    // Both timers belong to the window: one left waiting when the test ends goes with
+    // it, and cannot end another test's event loop or write to this one's locals.
+    QTimer::singleShot(0, window, [&] {
         window->activateWindow();
         (void)QTest::qWaitForWindowActive(window);
         area->setFocus();
         QTest::keyClick(area, GetParam(), Qt::ControlModifier);
     });
-    QTimer::singleShot(5000, [&] {
+    QTimer::singleShot(5000, window, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
@@ -300,6 +302,9 @@ TEST_P(MenuQuit, ShortcutOnTheOnlyWindowEndsTheProgram) {
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(window->isVisible());
     QApplication::setQuitOnLastWindowClosed(quitOnLast);
+    // The last window's closing posts Qt's own Quit as well; Quit's exit() ends the loop
+    // before it comes, and a later test's event loop or session watch would take it.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     delete window;
 }
 

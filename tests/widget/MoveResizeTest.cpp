@@ -32,6 +32,9 @@ class MoveResizeTest : public ::testing::Test {
         // The same place and size for every case, whatever the last one left stored.
         window->setGeometry(100, 200, 600, window->TitleBarBand() + 38);
         QCoreApplication::processEvents();
+        // The pointer off the window: Qt drops a move to where the pointer already is,
+        // and the last test may have left it on the very point a case moves to first.
+        QTest::mouseMove(Native(), QPoint(-20, -20));
     }
 
     QWindow* Native() const { return window->windowHandle(); }

@@ -7,14 +7,41 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/DesktopWindow.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
 #include "platform/qt/Appearance.h"
 #include "platform/qt/QtPlatform.h"
 
 namespace {
 
+// The hooks as the application installs them, while it lives; then back to those the
+// test program had: its message boxes go to stderr, where a modal box would wait for
+// a click no later test gives.
+class InstalledQtPlatform {
+  public:
+    InstalledQtPlatform()
+        : screens_(platform::SetScreenList(nullptr)),
+          keyboard_(platform::Keyboard::SetStateProvider({})),
+          boxes_(platform::SetMsgBoxHandler({})) {
+        platform::InstallQtPlatform();
+    }
+    ~InstalledQtPlatform() {
+        platform::SetScreenList(screens_);
+        platform::Keyboard::SetStateProvider(keyboard_);
+        platform::SetMsgBoxHandler(boxes_);
+    }
+    InstalledQtPlatform(const InstalledQtPlatform&) = delete;
+    InstalledQtPlatform& operator=(const InstalledQtPlatform&) = delete;
+
+  private:
+    platform::ScreenList* screens_;
+    platform::Keyboard::StateProvider keyboard_;
+    platform::MsgBoxHandler boxes_;
+};
+
 TEST(QtKeyboardState, AltIsOptionAndControlIsCommand) {
-    platform::InstallQtPlatform();
+    const InstalledQtPlatform installed;
     QWidget target;
     target.show();
     struct Case {

@@ -10,6 +10,19 @@
 #include "app/App.h"
 #include "platform/MessageBox.h"
 #include "platform/SpecialFolder.h"
+#include "text/Invisible.h"
+
+namespace {
+
+// The program reads its invisible-character table from the bundle once and keeps it
+// for the process. All the tests share one process, and many point the program at a
+// bundle of their own (an empty one, for instance): each test starts with nothing
+// read yet, as the program does, so that it reads from the bundle it is given.
+class ProgramStartsAfresh : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { Invisible::ResetForTesting(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -23,5 +36,6 @@ int main(int argc, char** argv) {
     platform::SetMsgBoxHandler({});
     platform::SpecialFolder::SetExecutableFileForTesting(SORVANE_BUNDLE_EXECUTABLE);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramStartsAfresh);
     return RUN_ALL_TESTS();
 }
