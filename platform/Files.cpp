@@ -156,15 +156,19 @@ void SyncFolder(const Path& folder, const Path& path) {
     if (::fsync(fd.get()) != 0 && errno != EINVAL) Fail(path, errno);
 }
 
-// The permission bits a write gives its file: an existing file's own, 0600 exactly for
-// a new file of the user's alone, and nullopt for a new readable one (0644 less the
-// umask, as any new file).
+// The permission bits a write gives a new file: 0600 exactly for one of the user's
+// alone, nullopt for a readable one (0644 less the umask, as any new file).
+std::optional<mode_t> NewFileBits(NewFile access) {
+    if (access == NewFile::UsersAlone) return 0600;
+    return std::nullopt;
+}
+
+// The permission bits a write gives target: an existing file's own, else a new file's.
 std::optional<mode_t> BitsFor(const Path& target, NewFile access) {
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         return existing.st_mode & 07777;
-    if (access == NewFile::UsersAlone) return 0600;
-    return std::nullopt;
+    return NewFileBits(access);
 }
 
 // Writes bytes to a temporary file beside target, flushed to disk, and puts it in
@@ -219,9 +223,7 @@ void WriteFileAtomically(const Path& path, std::string_view bytes, NewFile acces
 }
 
 bool WriteNewFileAtomically(const Path& path, std::string_view bytes, NewFile access) {
-    const std::optional<mode_t> mode =
-        access == NewFile::UsersAlone ? std::optional<mode_t>(0600) : std::nullopt;
-    return WriteInPlaceOf(path, path, bytes, mode, LinkAsNew);
+    return WriteInPlaceOf(path, path, bytes, NewFileBits(access), LinkAsNew);
 }
 
 void RemoveStaleTemporaries(const Path& path, std::chrono::seconds age) {
@@ -258,7 +260,7 @@ std::error_code CreatePrivateFolder(const Path& path) {
     // through a link: what a link names is the user's own business.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() >= 0) MakeUsersAlone(fd.get());
-    return error;
+    return {};
 }
 
 bool MakeUsersAlone(int folderFd) {
